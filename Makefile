@@ -1,0 +1,31 @@
+# The two everyday commands: `make run` and `make test`; `make bench` runs the benchmarks.
+PRESETS := default asan
+JOBS ?= $(shell nproc)
+
+.PHONY: deps run test bench build build-asan clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+
+build-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+run: build
+	scripts/run-player $(ARGS)
+
+test: build build-asan
+	ctest --preset default -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: deps
+	cmake --preset default -DWHIRLIGO_BENCH=ON >/dev/null
+	cmake --build --preset default -j $(JOBS)
+	scripts/run-bench
+
+clean:
+	rm -rf build

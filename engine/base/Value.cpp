@@ -1,0 +1,102 @@
+#include "engine/base/Value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+// strtod/strtoll read the leading number and ignore what follows, as "12abc" -> 12.
+double leadingDouble(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+
+std::int64_t leadingInt(const std::string& s) {
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    long long v = std::strtoll(begin, &end, 10);
+    if (end != begin && (*end == '.' || *end == 'e' || *end == 'E')) {
+        double d = leadingDouble(s);
+        return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
+    }
+    return v;
+}
+
+std::int64_t truncate(double d) {
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return 0;
+    return static_cast<std::int64_t>(d);
+}
+
+}  // namespace
+
+std::int64_t Value::asInt64() const {
+    switch (getType()) {
+        case Type::Integer: return std::get<std::int64_t>(data_);
+        case Type::Double: return truncate(std::get<double>(data_));
+        case Type::Boolean: return std::get<bool>(data_) ? 1 : 0;
+        case Type::String: return leadingInt(std::get<std::string>(data_));
+        default: return 0;
+    }
+}
+
+double Value::asDouble() const {
+    switch (getType()) {
+        case Type::Integer: return static_cast<double>(std::get<std::int64_t>(data_));
+        case Type::Double: return std::get<double>(data_);
+        case Type::Boolean: return std::get<bool>(data_) ? 1.0 : 0.0;
+        case Type::String: return leadingDouble(std::get<std::string>(data_));
+        default: return 0.0;
+    }
+}
+
+bool Value::asBool() const {
+    switch (getType()) {
+        case Type::Integer: return std::get<std::int64_t>(data_) != 0;
+        case Type::Double: return std::get<double>(data_) != 0.0;
+        case Type::Boolean: return std::get<bool>(data_);
+        case Type::String: {
+            const auto& s = std::get<std::string>(data_);
+            return !(s.empty() || s == "0" || s == "false");
+        }
+        default: return false;
+    }
+}
+
+std::string Value::asString() const {
+    switch (getType()) {
+        case Type::Integer: return std::to_string(std::get<std::int64_t>(data_));
+        case Type::Double: {
+            char buf[64];
+            auto r = std::to_chars(buf, buf + sizeof buf, std::get<double>(data_));
+            return std::string(buf, r.ptr);
+        }
+        case Type::Boolean: return std::get<bool>(data_) ? "true" : "false";
+        case Type::String: return std::get<std::string>(data_);
+        default: return {};
+    }
+}
+
+const ValueVector& Value::asValueVector() const {
+    static const ValueVector empty;
+    const auto* v = std::get_if<ValueVector>(&data_);
+    return v ? *v : empty;
+}
+
+ValueVector& Value::asValueVector() {
+    if (getType() != Type::Vector) data_ = ValueVector{};
+    return std::get<ValueVector>(data_);
+}
+
+const ValueMap& Value::asValueMap() const {
+    static const ValueMap empty;
+    const auto* m = std::get_if<ValueMap>(&data_);
+    return m ? *m : empty;
+}
+
+ValueMap& Value::asValueMap() {
+    if (getType() != Type::Map) data_ = ValueMap{};
+    return std::get<ValueMap>(data_);
+}
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+
+class Node;
+
+class EventDispatcher {
+public:
+    void removeEventListenersForTarget(const Node*) {}
+};
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace engine {
+
+class UserDefault {};
+
+}  // namespace engine

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+/// Plain node as large as the design area; the base of screens. Its anchor is its origin.
+class Layer : public Node {
+public:
+    static Layer* create();
+    bool init() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#include "support/Stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/base/Director.h"
+#include "engine/base/View.h"
+#include "engine/scene/Scene.h"
+
+namespace testing_support {
+
+namespace {
+
+std::filesystem::path makeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "whirligo-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+}  // namespace
+
+Stage::Stage(engine::Size frameSize) : writable_(makeTempDir()) {
+    engine::Director::destroyInstance();
+    auto* director = engine::Director::getInstance();
+    director->logger().setEchoToStderr(std::getenv("WHIRLIGO_TEST_LOG") != nullptr);
+    director->logger().setHook([this](const std::string& line) { logs_.push_back(line); });
+    director->clock().setFixed(kStartTime);
+    director->random().seed(20261223);
+    auto view = std::make_unique<engine::View>("Whirligo", frameSize);
+    view->setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
+    director->setView(std::move(view));
+    director->setAnimationInterval(1.0 / 60.0);
+}
+
+Stage::~Stage() {
+    engine::Director::destroyInstance();
+    std::error_code ec;
+    std::filesystem::remove_all(writable_, ec);
+}
+
+void Stage::run(engine::Scene* scene) { engine::Director::getInstance()->runWithScene(scene); }
+
+void Stage::frames(int count) {
+    auto* director = engine::Director::getInstance();
+    for (int i = 0; i < count; ++i) director->mainLoop(1.0f / 60.0f);
+}
+
+void Stage::seconds(float s) { frames(static_cast<int>(std::lround(s * 60.0f))); }
+
+bool Stage::logged(const std::string& line) const {
+    return std::find(logs_.begin(), logs_.end(), line) != logs_.end();
+}
+
+}  // namespace testing_support
