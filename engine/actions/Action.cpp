@@ -1,11 +1,21 @@
 #include "engine/actions/Action.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/base/Logger.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 
+bool Action::stillActive(unsigned run) const { return run == runs_ && target_ && target_->isRunning(); }
+
 bool ActionInterval::initWithDuration(float seconds) {
-    duration_ = std::max(seconds, 0.0f);
+    if (!std::isfinite(seconds) || seconds < 0) {
+        log("action: bad duration %g s, using 0", static_cast<double>(seconds));
+        seconds = 0;
+    }
+    duration_ = seconds;
     return true;
 }
 
@@ -14,10 +24,12 @@ void ActionInterval::startWithTarget(Node* target) {
     elapsed_ = 0;
 }
 
+bool ActionInterval::isDone() const { return elapsed_ >= static_cast<double>(duration_) - kEndTolerance; }
+
 void ActionInterval::step(float dt) {
     elapsed_ += dt;
-    const float t = duration_ > 0 ? std::clamp(elapsed_ / duration_, 0.0f, 1.0f) : 1.0f;
-    if (duration_ <= 0) elapsed_ = std::max(elapsed_, 0.0f);
+    // The last step applies exactly 1, so end values are met exactly.
+    const float t = ActionInterval::isDone() ? 1.0f : std::clamp(static_cast<float>(elapsed_ / duration_), 0.0f, 1.0f);
     update(t);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <new>
+#include <utility>
+
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -13,12 +16,20 @@ public:
     static constexpr int kInvalidTag = -1;
 
     /// Binds the action to `target`; the action must not touch any other node.
-    virtual void startWithTarget(Node* target) { target_ = target; }
-    /// Unbinds the action; called once, when it ends or is removed.
-    virtual void stop() { target_ = nullptr; }
+    virtual void startWithTarget(Node* target) {
+        target_ = target;
+        ++runs_;
+    }
+    /// Unbinds the action; called once, when it ends or is removed. Null target from then on.
+    virtual void stop() {
+        target_ = nullptr;
+        ++runs_;
+    }
     /// Advances by `dt` seconds.
     virtual void step(float dt) = 0;
     [[nodiscard]] virtual bool isDone() const { return true; }
+    /// The class name, for dumps of running actions ("RotateBy", "Sequence", ...).
+    [[nodiscard]] virtual const char* getKind() const { return "Action"; }
 
     [[nodiscard]] Node* getTarget() const { return target_; }
     void setTag(int tag) { tag_ = tag; }
@@ -26,10 +37,17 @@ public:
 
 protected:
     Action() = default;
+    /// Changes on every start and stop. Wrappers read it before calling into an inner action
+    /// (which may run user code) and compare afterwards with stillActive.
+    [[nodiscard]] unsigned runId() const { return runs_; }
+    /// True while the run `run` (a runId) is current and its target is on the stage: neither stopped,
+    /// restarted, nor removed from the scene meanwhile.
+    [[nodiscard]] bool stillActive(unsigned run) const;
 
 private:
     Node* target_ = nullptr;
     int tag_ = kInvalidTag;
+    unsigned runs_ = 0;
 };
 
 /// An action with a length in seconds.
@@ -47,19 +65,25 @@ protected:
 /// calls update(t). A zero duration completes on the first step.
 class ActionInterval : public FiniteTimeAction {
 public:
+    /// Ends this close to the duration count as the end, seconds: sums of frame deltas carry
+    /// rounding, and 60 frames of 1/60 s must finish a one-second action on the 60th frame.
+    static constexpr double kEndTolerance = 1e-5;
+
     void startWithTarget(Node* target) override;
     void step(float dt) override;
-    [[nodiscard]] bool isDone() const override { return elapsed_ >= duration_; }
-    /// Applies the state at fraction `t` of the duration.
+    [[nodiscard]] bool isDone() const override;
+    /// Applies the state at fraction `t` of the duration; t is exactly 1 on the step that ends it.
     virtual void update(float t) = 0;
-    /// Seconds since the start.
-    [[nodiscard]] float getElapsed() const { return elapsed_; }
+    /// Seconds since the start; may pass the duration by the last step's overshoot.
+    [[nodiscard]] float getElapsed() const { return static_cast<float>(elapsed_); }
 
 protected:
+    /// Seconds; a negative or non-finite duration is logged and taken as 0.
     bool initWithDuration(float seconds);
 
 private:
-    float elapsed_ = 0;
+    // Double, so that long runs of small float deltas do not drift.
+    double elapsed_ = 0;
 };
 
 /// An action that completes in a single step.
@@ -74,5 +98,18 @@ public:
 private:
     bool done_ = false;
 };
+
+/// Factory helper for actions: new, init, then autorelease; null (and the object destroyed) if
+/// init fails.
+template <typename T, typename... Args>
+T* createAction(Args&&... args) {
+    T* action = new (std::nothrow) T();
+    if (action && action->init(std::forward<Args>(args)...)) {
+        action->autorelease();
+        return action;
+    }
+    delete action;
+    return nullptr;
+}
 
 }  // namespace engine

@@ -61,6 +61,9 @@ void ActionManager::removeAllActionsFromTarget(const Node* target) {
     if (!e) return;
     std::vector<RefPtr<Action>> removed;
     removed.swap(e->actions);
+    // Stopping everything also ends a pause: actions started afterwards run, and a destroyed
+    // node leaves no paused entry behind for the next node at its address.
+    e->paused = false;
     for (auto& a : removed) a->stop();
     compact();
 }
@@ -97,8 +100,15 @@ std::vector<Action*> ActionManager::getActionsOfTarget(const Node* target) const
     return result;
 }
 
-void ActionManager::pauseTarget(const Node* target) {
-    if (Entry* e = find(target)) e->paused = true;
+void ActionManager::pauseTarget(Node* target) {
+    if (!target) return;
+    // An entry without actions keeps the pause for actions started later.
+    Entry* e = find(target);
+    if (!e) {
+        entries_.push_back(Entry{target, {}, true});
+        return;
+    }
+    e->paused = true;
 }
 
 void ActionManager::resumeTarget(const Node* target) {
@@ -116,7 +126,7 @@ void ActionManager::update(float dt) {
     // look every entry up again after each step.
     std::vector<RefPtr<Node>> targets;
     for (const auto& e : entries_) {
-        if (!e.paused && e.target->isRunning() && !e.actions.empty()) targets.emplace_back(e.target);
+        if (!e.paused && !e.actions.empty() && e.target->isRunning()) targets.emplace_back(e.target);
     }
     for (auto& target : targets) {
         Entry* entry = find(target.get());

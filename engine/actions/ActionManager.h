@@ -29,7 +29,9 @@ public:
     [[nodiscard]] std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
     /// The running actions of `target`, in order of starting.
     [[nodiscard]] std::vector<Action*> getActionsOfTarget(const Node* target) const;
-    void pauseTarget(const Node* target);
+    /// Holds the target's actions, those started later included, until resumeTarget or until
+    /// all its actions are removed.
+    void pauseTarget(Node* target);
     void resumeTarget(const Node* target);
 
     /// One frame of `dt` seconds.

@@ -1,10 +1,13 @@
 #include "engine/base/Director.h"
 
 #include "engine/actions/ActionManager.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/View.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/FontCache.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/ArmatureDataManager.h"
@@ -44,10 +47,13 @@ Director::~Director() {
         scene->release();
     }
     while (pool_.size() > 0) pool_.drain();
+    renderer_.reset();
+    audioEngine_.reset();
     userDefault_.reset();
     armatureDataManager_.reset();
     spriteFrameCache_.reset();
     textureCache_.reset();
+    fontCache_.reset();
     while (pool_.size() > 0) pool_.drain();
     eventDispatcher_.reset();
     actionManager_.reset();
@@ -98,7 +104,7 @@ void Director::mainLoop(float dt) {
     clock_.advance(dt);
     getScheduler().update(dt);
     getActionManager().update(dt);
-    if (draw_ && runningScene_) draw_(*runningScene_);
+    if (renderingEnabled_ && runningScene_) getRenderer().render(*runningScene_);
     pool_.drain();
     ++totalFrames_;
 }
@@ -137,7 +143,10 @@ EventDispatcher& Director::getEventDispatcher() { return lazy(eventDispatcher_);
 FileUtils& Director::getFileUtils() { return lazy(fileUtils_); }
 UserDefault& Director::getUserDefault() { return lazy(userDefault_); }
 TextureCache& Director::getTextureCache() { return lazy(textureCache_); }
+FontCache& Director::getFontCache() { return lazy(fontCache_); }
 SpriteFrameCache& Director::getSpriteFrameCache() { return lazy(spriteFrameCache_); }
 ArmatureDataManager& Director::getArmatureDataManager() { return lazy(armatureDataManager_); }
+Renderer& Director::getRenderer() { return lazy(renderer_); }
+AudioEngine& Director::getAudioEngine() { return lazy(audioEngine_); }
 
 }  // namespace engine

@@ -14,9 +14,12 @@
 namespace engine {
 
 class ActionManager;
+class AudioEngine;
 class ArmatureDataManager;
 class EventDispatcher;
 class FileUtils;
+class Renderer;
+class FontCache;
 class Scene;
 class Scheduler;
 class SpriteFrameCache;
@@ -25,8 +28,8 @@ class UserDefault;
 class View;
 
 /// The engine's one global: the frame loop, the running scene and the services every part shares.
-/// Each frame runs, in order: the main-thread queue, the scheduler, the actions, drawing (when a
-/// renderer is attached) and the autorelease drain.
+/// Each frame runs, in order: the main-thread queue, the scheduler, the actions, drawing (when
+/// rendering is on) and the autorelease drain.
 class Director {
 public:
     static Director* getInstance();
@@ -65,8 +68,11 @@ public:
     [[nodiscard]] Vec2 getVisibleOrigin() const;
     [[nodiscard]] Size getWinSize() const;
 
-    /// Draws the running scene once per frame; without one the loop only updates (headless).
-    void setDrawFunction(std::function<void(Scene&)> draw) { draw_ = std::move(draw); }
+    /// With rendering on, each frame draws the running scene into the renderer's frame buffer;
+    /// off (the default), the loop only updates, as in headless tests.
+    void setRenderingEnabled(bool on) { renderingEnabled_ = on; }
+    [[nodiscard]] bool isRenderingEnabled() const { return renderingEnabled_; }
+    Renderer& getRenderer();
 
     Scheduler& getScheduler();
     ActionManager& getActionManager();
@@ -74,8 +80,10 @@ public:
     FileUtils& getFileUtils();
     UserDefault& getUserDefault();
     TextureCache& getTextureCache();
+    FontCache& getFontCache();
     SpriteFrameCache& getSpriteFrameCache();
     ArmatureDataManager& getArmatureDataManager();
+    AudioEngine& getAudioEngine();
     AutoreleasePool& autoreleasePool() { return pool_; }
     Logger& logger() { return logger_; }
     Clock& clock() { return clock_; }
@@ -98,10 +106,13 @@ private:
     std::unique_ptr<FileUtils> fileUtils_;
     std::unique_ptr<UserDefault> userDefault_;
     std::unique_ptr<TextureCache> textureCache_;
+    std::unique_ptr<FontCache> fontCache_;
     std::unique_ptr<SpriteFrameCache> spriteFrameCache_;
     std::unique_ptr<ArmatureDataManager> armatureDataManager_;
+    std::unique_ptr<AudioEngine> audioEngine_;
     std::unique_ptr<View> view_;
-    std::function<void(Scene&)> draw_;
+    std::unique_ptr<Renderer> renderer_;
+    bool renderingEnabled_ = false;
 
     Scene* runningScene_ = nullptr;
     Scene* nextScene_ = nullptr;

@@ -1,7 +1,36 @@
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
+#include "engine/base/RefPtr.h"
+#include "engine/render/Texture2D.h"
+
 namespace engine {
 
-class TextureCache {};
+/// Textures loaded from picture files, kept by resolved path. The cache holds a reference to
+/// each; sprites hold their own.
+class TextureCache {
+public:
+    TextureCache() = default;
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    /// The texture of a PNG file found through FileUtils, loaded on first use; null with one log
+    /// line when the file is missing or cannot be decoded.
+    Texture2D* addImage(const std::string& filename);
+    /// Keeps a made texture under `key` (used as given, not resolved); replaces one of the same key.
+    void addTexture(Texture2D* texture, const std::string& key);
+    /// A cached texture by file name (resolved through FileUtils) or by key; never loads.
+    [[nodiscard]] Texture2D* getTextureForKey(const std::string& key) const;
+    void removeTexture(Texture2D* texture);
+    void removeTextureForKey(const std::string& key);
+    /// Drops the cache's references; textures still in use live on with their users.
+    void removeAllTextures();
+    [[nodiscard]] std::size_t size() const { return textures_.size(); }
+
+private:
+    std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+};
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/View.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 
 namespace testing_support {
@@ -32,6 +34,10 @@ Stage::Stage(engine::Size frameSize) : writable_(makeTempDir()) {
     view->setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
     director->setView(std::move(view));
     director->setAnimationInterval(1.0 / 60.0);
+    auto& files = director->getFileUtils();
+    files.setWritablePath(writable_.string());
+    files.setResourceRoot(WHIRLIGO_RESOURCE_DIR);
+    files.setSearchPaths({});
 }
 
 Stage::~Stage() {
@@ -48,6 +54,34 @@ void Stage::frames(int count) {
 }
 
 void Stage::seconds(float s) { frames(static_cast<int>(std::lround(s * 60.0f))); }
+
+void Stage::touchDown(engine::Vec2 designPoint) {
+    engine::Director::getInstance()->getEventDispatcher().touchBegan(0, designPoint);
+}
+
+void Stage::touchMove(engine::Vec2 designPoint) {
+    engine::Director::getInstance()->getEventDispatcher().touchMoved(0, designPoint);
+}
+
+void Stage::touchUp(engine::Vec2 designPoint) {
+    engine::Director::getInstance()->getEventDispatcher().touchEnded(0, designPoint);
+}
+
+void Stage::tap(engine::Vec2 designPoint) {
+    touchDown(designPoint);
+    touchUp(designPoint);
+}
+
+void Stage::swipe(engine::Vec2 from, engine::Vec2 to, float seconds) {
+    const int steps = std::max(1, static_cast<int>(std::lround(seconds * 60.0f)));
+    touchDown(from);
+    for (int i = 1; i <= steps; ++i) {
+        frames(1);
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        touchMove(from + (to - from) * t);
+    }
+    touchUp(to);
+}
 
 bool Stage::logged(const std::string& line) const {
     return std::find(logs_.begin(), logs_.end(), line) != logs_.end();

@@ -29,6 +29,15 @@ public:
     /// Advances whole seconds' worth of frames.
     void seconds(float s);
 
+    /// Touch 0 through the event dispatcher, in design coordinates.
+    void touchDown(engine::Vec2 designPoint);
+    void touchMove(engine::Vec2 designPoint);
+    void touchUp(engine::Vec2 designPoint);
+    /// Down then up at once, no frame between.
+    void tap(engine::Vec2 designPoint);
+    /// Down at `from`, one move per frame of 1/60 s along the line (at least one), up at `to`.
+    void swipe(engine::Vec2 from, engine::Vec2 to, float seconds);
+
     [[nodiscard]] const std::filesystem::path& writableDir() const { return writable_; }
     [[nodiscard]] const std::vector<std::string>& logLines() const { return logs_; }
     /// True when some log line equals `line`.

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Image;
+
+/// A picture ready to draw: a cairo image surface, ARGB32 with premultiplied alpha in
+/// native-endian 32-bit pixels, row 0 at the top of the picture as stored. One pixel is one
+/// design unit at scale 1.
+class Texture2D : public Ref {
+public:
+    /// Shares `surface` (one reference is taken); null when it is not a usable image surface.
+    static Texture2D* createWithSurface(cairo_surface_t* surface);
+    /// Takes the image's surface; null for an invalid image.
+    static Texture2D* createWithImage(Image&& image);
+    /// Copies `width` × `height` premultiplied ARGB pixels, rows top first, `width` pixels a row.
+    static Texture2D* createWithPixels(const std::uint32_t* argb, int width, int height);
+    ~Texture2D() override;
+
+    /// Pixels.
+    [[nodiscard]] int getPixelWidth() const { return width_; }
+    [[nodiscard]] int getPixelHeight() const { return height_; }
+    /// The pixel size in design units.
+    [[nodiscard]] Size getContentSize() const {
+        return Size(static_cast<float>(width_), static_cast<float>(height_));
+    }
+    /// Borrowed; lives as long as the texture.
+    [[nodiscard]] cairo_surface_t* getSurface() const { return surface_; }
+    /// Premultiplied ARGB of pixel (x, y), row 0 at the top; 0 outside the picture.
+    [[nodiscard]] std::uint32_t pixelAt(int x, int y) const;
+    /// Alpha (0–255) of pixel (x, y), row 0 at the top; 0 outside the picture.
+    [[nodiscard]] std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(pixelAt(x, y) >> 24); }
+    /// The resolved file the texture was loaded from; empty for made textures.
+    [[nodiscard]] const std::string& getPath() const { return path_; }
+    void setPath(const std::string& path) { path_ = path; }
+    /// Call after drawing into the surface so that cached copies are refreshed.
+    void markDirty();
+
+protected:
+    explicit Texture2D(cairo_surface_t* surface);
+
+private:
+    cairo_surface_t* surface_;
+    int width_;
+    int height_;
+    std::string path_;
+};
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/scene/Layer.h"
+
+namespace engine {
+
+/// A layer filled with one colour. The colour's alpha is the layer's opacity; the anchor is
+/// its origin.
+class LayerColor : public Layer {
+public:
+    /// As large as the design area.
+    static LayerColor* create(const Color4B& color);
+    /// `width` × `height` design units.
+    static LayerColor* create(const Color4B& color, float width, float height);
+
+    bool init(const Color4B& color);
+    bool init(const Color4B& color, float width, float height);
+
+    /// Colour and opacity at once.
+    void setColor4B(const Color4B& color);
+    /// The colour with the opacity as its alpha.
+    [[nodiscard]] Color4B getColor4B() const;
+
+    LayerColor() = default;
+};
+
+}  // namespace engine

@@ -1,0 +1,370 @@
+#include "engine/scene/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Director.h"
+#include "engine/base/Logger.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/event/EventListener.h"
+#include "engine/event/Touch.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+namespace {
+
+const std::string kDragKey = "ScrollView.drag";
+const std::string kMotionKey = "ScrollView.motion";
+
+// How long before the release the finger's movement counts towards the glide, seconds.
+constexpr float kVelocityWindow = 0.1f;
+// Share of a drag past an edge that moves the container.
+constexpr float kEdgeResistance = 0.5f;
+
+float easeOut(float t) {
+    const float u = 1 - t;
+    return 1 - u * u * u;
+}
+
+float clampAxis(float v, float lo) { return std::clamp(v, lo, 0.0f); }
+
+}  // namespace
+
+ScrollView* ScrollView::create() { return createNode<ScrollView>(); }
+
+ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
+    return createNode<ScrollView>(viewSize, container);
+}
+
+bool ScrollView::init() { return init(Size(), nullptr); }
+
+bool ScrollView::init(const Size& viewSize, Node* container) {
+    if (!Node::init()) return false;
+    listener_ = EventListenerTouchOneByOne::create();
+    // Not swallowing: content in the view (a strip of cells) listens to the same touches.
+    listener_->setSwallowTouches(false);
+    // The node's destructor unregisters the listener, so `this` is never used after it dies.
+    listener_->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
+    listener_->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
+    listener_->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
+    listener_->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+    Node::setContentSize(Size(std::max(viewSize.width, 0.0f), std::max(viewSize.height, 0.0f)));
+    setContainer(container ? container : Node::create());
+    return true;
+}
+
+void ScrollView::setContentSize(const Size& size) {
+    Node::setContentSize(Size(std::max(size.width, 0.0f), std::max(size.height, 0.0f)));
+    if (container_) fitContainer();
+}
+
+void ScrollView::setContainer(Node* container) {
+    if (!container) {
+        log("ScrollView: null container ignored");
+        return;
+    }
+    if (container == container_) return;
+    RefPtr<Node> keep(container);
+    if (container->getParent()) container->removeFromParent(false);
+    stopMotion();
+    if (container_) Node::removeChild(container_);
+    container_ = container;
+    container->setAnchorPoint(Vec2(0, 0));
+    Node::addChild(container);
+    const Size inner = container->getContentSize();
+    const Size view = getViewSize();
+    container->setContentSize(Size(std::max(inner.width, view.width), std::max(inner.height, view.height)));
+    placeContainer(Vec2(0, getMinContainerOffset().y));
+}
+
+const Size& ScrollView::getInnerContainerSize() const { return container_->getContentSize(); }
+
+void ScrollView::setInnerContainerSize(const Size& size) {
+    const Size view = getViewSize();
+    const float oldTop = container_->getPositionY() + container_->getContentSize().height;
+    container_->setContentSize(Size(std::max(size.width, view.width), std::max(size.height, view.height)));
+    const float newHeight = container_->getContentSize().height;
+    placeContainer(clampOffset(Vec2(container_->getPositionX(), oldTop - newHeight)));
+}
+
+void ScrollView::fitContainer() {
+    const Size view = getViewSize();
+    const Size inner = container_->getContentSize();
+    if (inner.width < view.width || inner.height < view.height) {
+        const float oldTop = container_->getPositionY() + inner.height;
+        container_->setContentSize(Size(std::max(inner.width, view.width), std::max(inner.height, view.height)));
+        placeContainer(Vec2(container_->getPositionX(), oldTop - container_->getContentSize().height));
+    }
+    placeContainer(clampOffset(getContentOffset()));
+}
+
+void ScrollView::addChild(Node* child) { container_->addChild(child); }
+
+void ScrollView::addChild(Node* child, int localZOrder) { container_->addChild(child, localZOrder); }
+
+void ScrollView::addChild(Node* child, int localZOrder, int tag) { container_->addChild(child, localZOrder, tag); }
+
+void ScrollView::addChild(Node* child, int localZOrder, const std::string& name) {
+    container_->addChild(child, localZOrder, name);
+}
+
+Vec2 ScrollView::getContentOffset() const { return container_->getPosition(); }
+
+Vec2 ScrollView::getMinContainerOffset() const {
+    const Size view = getViewSize();
+    const Size inner = container_->getContentSize();
+    return Vec2(std::min(0.0f, view.width - inner.width), std::min(0.0f, view.height - inner.height));
+}
+
+Vec2 ScrollView::clampOffset(Vec2 offset) const {
+    const Vec2 lo = getMinContainerOffset();
+    return Vec2(clampAxis(offset.x, lo.x), clampAxis(offset.y, lo.y));
+}
+
+bool ScrollView::inRange(Vec2 offset) const { return clampOffset(offset) == offset; }
+
+void ScrollView::placeContainer(Vec2 offset) { container_->setPosition(offset); }
+
+Vec2 ScrollView::alongDirection(Vec2 v) const {
+    switch (direction_) {
+        case Direction::Vertical: return Vec2(0, v.y);
+        case Direction::Horizontal: return Vec2(v.x, 0);
+        case Direction::Both: return v;
+    }
+    return v;
+}
+
+void ScrollView::setContentOffset(Vec2 offset, bool animated) {
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
+        log("ScrollView: offset (%g, %g) ignored", static_cast<double>(offset.x), static_cast<double>(offset.y));
+        return;
+    }
+    stopMotion();
+    if (animated) {
+        startTimed(clampOffset(offset), kAnimatedOffsetSeconds, true);
+    } else {
+        placeContainer(clampOffset(offset));
+    }
+}
+
+void ScrollView::scrollToPercentVertical(float percent, float seconds, bool attenuated) {
+    if (!std::isfinite(percent)) {
+        log("ScrollView: scroll to %g percent ignored", static_cast<double>(percent));
+        return;
+    }
+    const float p = std::clamp(percent, 0.0f, 100.0f) / 100.0f;
+    const Vec2 target(getContentOffset().x, getMinContainerOffset().y * (1 - p));
+    stopMotion();
+    startTimed(clampOffset(target), seconds, attenuated);
+}
+
+void ScrollView::scrollToPercentHorizontal(float percent, float seconds, bool attenuated) {
+    if (!std::isfinite(percent)) {
+        log("ScrollView: scroll to %g percent ignored", static_cast<double>(percent));
+        return;
+    }
+    const float p = std::clamp(percent, 0.0f, 100.0f) / 100.0f;
+    const Vec2 target(getMinContainerOffset().x * p, getContentOffset().y);
+    stopMotion();
+    startTimed(clampOffset(target), seconds, attenuated);
+}
+
+void ScrollView::setTouchEnabled(bool enabled) {
+    if (enabled == touchEnabled_) return;
+    touchEnabled_ = enabled;
+    EventDispatcher& dispatcher = Director::getInstance()->getEventDispatcher();
+    if (!enabled) {
+        endDrag(false);
+        dispatcher.removeEventListener(listener_.get());
+    } else if (isRunning() && !listener_->isRegistered()) {
+        dispatcher.addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    }
+}
+
+bool ScrollView::isShownOnStage() const {
+    for (const Node* node = this; node; node = node->getParent()) {
+        if (!node->isVisible()) return false;
+    }
+    return true;
+}
+
+void ScrollView::onEnter() {
+    Node::onEnter();
+    if (touchEnabled_ && !listener_->isRegistered()) {
+        Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    }
+}
+
+void ScrollView::onExit() {
+    endDrag(false);
+    Director::getInstance()->getEventDispatcher().removeEventListener(listener_.get());
+    Node::onExit();
+}
+
+void ScrollView::cleanup() {
+    endDrag(false);
+    stopMotion();
+    Node::cleanup();
+}
+
+void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransform) {
+    if (!isVisible()) return;
+    if (!clipping_) {
+        Node::visit(renderer, parentTransform);
+        return;
+    }
+    const Size view = getViewSize();
+    renderer.pushClipRect(parentTransform.after(getNodeToParentTransform()), Rect(0, 0, view.width, view.height));
+    Node::visit(renderer, parentTransform);
+    renderer.popClip();
+}
+
+bool ScrollView::onTouchBegan(Touch* touch, Event*) {
+    if (isDragging() || !enabled_ || !touchEnabled_ || !isShownOnStage()) return false;
+    const Size view = getViewSize();
+    if (!Rect(0, 0, view.width, view.height).containsPoint(convertToNodeSpace(touch->getLocation()))) return false;
+    stopMotion();
+    touchId_ = touch->getId();
+    pendingDelta_ = Vec2();
+    samples_.clear();
+    schedule([this](float dt) { recordDragFrame(dt); }, kDragKey);
+    return true;
+}
+
+void ScrollView::onTouchMoved(Touch* touch, Event*) {
+    if (touch->getId() != touchId_ || !enabled_) return;
+    Vec2 delta = alongDirection(convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation()));
+    const Vec2 offset = getContentOffset();
+    const Vec2 lo = getMinContainerOffset();
+    Vec2 next = offset + delta;
+    if (bounce_) {
+        // Past an edge the content follows the finger only partly.
+        if ((next.x > 0 && delta.x > 0) || (next.x < lo.x && delta.x < 0)) next.x = offset.x + delta.x * kEdgeResistance;
+        if ((next.y > 0 && delta.y > 0) || (next.y < lo.y && delta.y < 0)) next.y = offset.y + delta.y * kEdgeResistance;
+    } else {
+        next = clampOffset(next);
+    }
+    pendingDelta_ += next - offset;
+    placeContainer(next);
+}
+
+void ScrollView::onTouchEnded(Touch* touch, Event*) {
+    if (touch->getId() == touchId_) endDrag(true);
+}
+
+void ScrollView::onTouchCancelled(Touch* touch, Event*) {
+    if (touch->getId() == touchId_) endDrag(false);
+}
+
+void ScrollView::recordDragFrame(float dt) {
+    samples_.push_back(DragSample{dt, pendingDelta_});
+    pendingDelta_ = Vec2();
+    float kept = 0;
+    std::size_t first = samples_.size();
+    while (first > 0 && kept < kVelocityWindow) kept += samples_[--first].dt;
+    samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+Vec2 ScrollView::releaseVelocity() const {
+    Vec2 moved = pendingDelta_;
+    float seconds = 0;
+    for (const DragSample& s : samples_) {
+        moved += s.delta;
+        seconds += s.dt;
+    }
+    // Moves since the last frame belong to the frame in progress.
+    if (pendingDelta_ != Vec2()) seconds += static_cast<float>(Director::getInstance()->getAnimationInterval());
+    return seconds > 0 ? moved * (1 / seconds) : Vec2();
+}
+
+void ScrollView::endDrag(bool mayGlide) {
+    if (!isDragging()) return;
+    const Vec2 velocity = releaseVelocity();
+    touchId_ = -1;
+    unschedule(kDragKey);
+    samples_.clear();
+    pendingDelta_ = Vec2();
+    if (mayGlide && enabled_ && inertia_ && velocity.length() >= kMinFlingSpeed) {
+        startGlide(velocity);
+    } else {
+        springBackIfNeeded();
+    }
+}
+
+void ScrollView::stopMotion() {
+    motion_ = Motion::None;
+    unschedule(kMotionKey);
+}
+
+void ScrollView::startTimed(Vec2 target, float seconds, bool attenuated) {
+    if (!(seconds > 0)) {
+        placeContainer(target);
+        return;
+    }
+    motion_ = Motion::Timed;
+    timedFrom_ = getContentOffset();
+    timedTo_ = target;
+    timedSeconds_ = seconds;
+    timedElapsed_ = 0;
+    timedAttenuated_ = attenuated;
+    schedule([this](float dt) { stepMotion(dt); }, kMotionKey);
+}
+
+void ScrollView::startGlide(Vec2 velocity) {
+    motion_ = Motion::Glide;
+    velocity_ = velocity;
+    schedule([this](float dt) { stepMotion(dt); }, kMotionKey);
+}
+
+void ScrollView::springBackIfNeeded() {
+    const Vec2 offset = getContentOffset();
+    if (inRange(offset)) {
+        stopMotion();
+        return;
+    }
+    startTimed(clampOffset(offset), kBounceBackSeconds, true);
+}
+
+void ScrollView::stepMotion(float dt) {
+    if (motion_ == Motion::Glide) {
+        stepGlide(dt);
+    } else if (motion_ == Motion::Timed) {
+        stepTimed(dt);
+    } else {
+        unschedule(kMotionKey);
+    }
+}
+
+void ScrollView::stepGlide(float dt) {
+    const Vec2 lo = getMinContainerOffset();
+    Vec2 next = getContentOffset() + velocity_ * dt;
+    auto slow = [&](float& v, float& pos, float min) {
+        const bool outside = pos > 0 || pos < min;
+        if (outside && !bounce_) {
+            pos = clampAxis(pos, min);
+            v = 0;
+            return;
+        }
+        v *= std::exp(-(outside ? kOutsideDeceleration : kDeceleration) * dt);
+    };
+    slow(velocity_.x, next.x, lo.x);
+    slow(velocity_.y, next.y, lo.y);
+    placeContainer(next);
+    if (velocity_.length() < kStopSpeed) springBackIfNeeded();
+}
+
+void ScrollView::stepTimed(float dt) {
+    timedElapsed_ += dt;
+    // Sums of frame deltas carry rounding: a one-second scroll must end on its 60th frame.
+    if (timedElapsed_ >= timedSeconds_ - 1e-5f) {
+        stopMotion();
+        placeContainer(timedTo_);
+        return;
+    }
+    const float t = timedElapsed_ / timedSeconds_;
+    const float p = timedAttenuated_ ? easeOut(t) : t;
+    placeContainer(timedFrom_ + (timedTo_ - timedFrom_) * p);
+}
+
+}  // namespace engine

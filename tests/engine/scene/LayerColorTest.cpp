@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/LayerColor.h"
+#include "support/Stage.h"
+
+namespace {
+
+using engine::Color3B;
+using engine::Color4B;
+using engine::LayerColor;
+using engine::Size;
+using engine::Vec2;
+using testing_support::Stage;
+
+TEST(LayerColor, CoversTheDesignAreaOrTheGivenSize) {
+    Stage stage;
+    struct Case {
+        const char* name;
+        LayerColor* layer;
+        Size size;
+        Color4B color;
+    };
+    const Case cases[] = {
+        {"full", LayerColor::create(Color4B{0, 0, 0, 120}), Size(768, 1366), Color4B{0, 0, 0, 120}},
+        {"sized", LayerColor::create(Color4B{10, 20, 30, 255}, 200, 50), Size(200, 50), Color4B{10, 20, 30, 255}},
+        {"negative", LayerColor::create(Color4B{1, 2, 3, 4}, -5, 10), Size(0, 10), Color4B{1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.layer, nullptr);
+        EXPECT_EQ(c.layer->getContentSize(), c.size);
+        EXPECT_EQ(c.layer->getAnchorPoint(), Vec2(0, 0));
+        EXPECT_EQ(c.layer->getOpacity(), c.color.a);
+        EXPECT_EQ(c.layer->getColor(), (Color3B{c.color.r, c.color.g, c.color.b}));
+        EXPECT_EQ(c.layer->getColor4B(), c.color);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#include "EffectFiles.h"
+
+namespace resgen {
+
+void EffectFiles::write(OutputTree&) const {}
+
+}  // namespace resgen

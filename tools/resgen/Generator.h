@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "OutputTree.h"
+#include "Params.h"
+
+namespace resgen {
+
+/// Builds the whole resource tree from the assets folder: pictures of the art manifest (one per
+/// language folder where the name holds "{lang}"), the spinner pictures, the default tables, the
+/// sounds, the effect files and the fonts.
+class Generator {
+public:
+    Generator(std::filesystem::path assets, std::filesystem::path destination, int jobs);
+
+    /// Generates and swaps the new tree in; throws std::runtime_error on the first fault.
+    void run();
+    /// One line per folder with the number of files written, for the build log.
+    [[nodiscard]] std::string summary() const;
+
+private:
+    void addPictureJobs(std::vector<std::function<void()>>& jobs, const class PicturePainter& painter);
+    void addSpinnerJobs(std::vector<std::function<void()>>& jobs, const class PicturePainter& painter,
+                        const class DefaultTables& tables);
+    void writeSounds();
+    void writeEffects();
+    void copyFonts();
+    void runJobs(std::vector<std::function<void()>>& jobs) const;
+
+    std::filesystem::path assets_;
+    OutputTree out_;
+    int jobs_;
+    rapidjson::Document art_;
+    rapidjson::Document tables_;
+    std::vector<Language> languages_;
+};
+
+}  // namespace resgen
