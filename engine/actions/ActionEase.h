@@ -15,6 +15,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
+    /// The action run on eased time.
     [[nodiscard]] ActionInterval* getInnerAction() const { return inner_.get(); }
     /// The curve: a pure function of t in [0, 1] with ease(0) = 0 and ease(1) = 1 exactly.
     [[nodiscard]] virtual float ease(float t) const = 0;

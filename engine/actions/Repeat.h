@@ -16,9 +16,10 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
-    /// Done once its time is up and every part ran; a target taken off the stage midway holds the rest.
+    /// Done once its time is up and every round ran; a target taken off the stage midway holds the rest.
     [[nodiscard]] bool isDone() const override;
     [[nodiscard]] const char* getKind() const override { return "Repeat"; }
+    /// The repeated action.
     [[nodiscard]] FiniteTimeAction* getInnerAction() const { return inner_.get(); }
     /// Rounds finished so far in this run.
     [[nodiscard]] unsigned getRoundsDone() const { return round_; }

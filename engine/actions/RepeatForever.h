@@ -19,6 +19,7 @@ public:
     void step(float dt) override;
     [[nodiscard]] bool isDone() const override { return false; }
     [[nodiscard]] const char* getKind() const override { return "RepeatForever"; }
+    /// The repeated action.
     [[nodiscard]] ActionInterval* getInnerAction() const { return inner_.get(); }
 
 private:

@@ -24,7 +24,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
-    /// Done once its time is up and every part ran; a target taken off the stage midway holds the rest.
+    /// Done once its time is up and every action ran; a target taken off the stage midway holds the rest.
     [[nodiscard]] bool isDone() const override;
     [[nodiscard]] const char* getKind() const override { return "Sequence"; }
     /// The actions, in order.

@@ -21,9 +21,11 @@ public:
     [[nodiscard]] bool isDone() const override { return inner_->isDone(); }
     [[nodiscard]] const char* getKind() const override { return "Speed"; }
 
+    /// The factor, 0 or more.
     [[nodiscard]] float getSpeed() const { return factor_; }
     /// A negative or non-finite factor is logged and taken as 0.
     void setSpeed(float factor);
+    /// The action run at the factor.
     [[nodiscard]] Action* getInnerAction() const { return inner_.get(); }
 
 private:

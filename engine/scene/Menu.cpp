@@ -65,7 +65,10 @@ MenuItem* Menu::itemAt(Vec2 worldPoint) const {
     const std::vector<Node*>& children = getChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);
-        if (item && item->isVisible() && item->isEnabled() && item->getBoundingBox().containsPoint(local)) return item;
+        if (!item || !item->isVisible() || !item->isEnabled()) continue;
+        // An item without an area (a button whose picture is missing) cannot be pressed.
+        const Rect box = item->getBoundingBox();
+        if (box.size.width > 0 && box.size.height > 0 && box.containsPoint(local)) return item;
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 
 namespace engine {
@@ -117,6 +118,21 @@ std::string resolveAgainst(const std::string& folder, const std::string& name) {
 }
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// The renderer keeps one tinted copy of a texture per tint; 16 levels a channel keep a system
+// whose colours drift from making a copy every frame.
+std::uint8_t tintLevel(float channel) { return static_cast<std::uint8_t>(std::lround(clamp01(channel) * 15.0f) * 17); }
+
+// Maps a `size` rectangle centred on the particle, turned clockwise, into the particle's space.
+AffineTransform quadTransform(const Particle& p, const Size& size) {
+    const double radians = static_cast<double>(p.rotation) * M_PI / 180.0;
+    const float cs = static_cast<float>(std::cos(radians));
+    const float sn = static_cast<float>(std::sin(radians));
+    AffineTransform t{cs, -sn, sn, cs, 0, 0};
+    t.tx = p.position.x - (t.a * size.width + t.c * size.height) / 2;
+    t.ty = p.position.y - (t.b * size.width + t.d * size.height) / 2;
+    return t;
+}
 
 }  // namespace
 
@@ -246,6 +262,28 @@ void ParticleSystem::update(float dt) {
     if (autoRemove_ && !active_ && particles_.empty() && getParent()) {
         // May be the last reference: nothing may touch the system after this.
         removeFromParent();
+    }
+}
+
+void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) {
+    if (!texture_ || particles_.empty()) return;
+    const Size picture = texture_->getContentSize();
+    if (picture.width <= 0 || picture.height <= 0) return;
+    // Free particles are in design coordinates; going through the world-to-node map keeps them
+    // right when the system is drawn into a target of its own (a render texture).
+    const AffineTransform space =
+        positionType_ == ParticlePositionType::Free ? transform.after(getWorldToNodeTransform()) : transform;
+    const float opacity = getDisplayedOpacity();
+    TextureQuad quad;
+    quad.texture = texture_.get();
+    quad.rect = Rect(0, 0, picture.width, picture.height);
+    quad.additive = config_.additive;
+    for (const Particle& p : particles_) {
+        quad.size = Size(p.size, p.size * picture.height / picture.width);
+        quad.transform = space.after(quadTransform(p, quad.size));
+        quad.color = Color3B{tintLevel(p.color.r), tintLevel(p.color.g), tintLevel(p.color.b)};
+        quad.opacity = static_cast<std::uint8_t>(std::lround(clamp01(p.color.a) * opacity));
+        renderer.drawTexture(quad);
     }
 }
 

@@ -145,6 +145,9 @@ public:
     void onExit() override;
     /// Ages and moves the particles, then emits what the rate asks for; dt in seconds.
     void update(float dt) override;
+    /// Each particle as its texture on a square of its size (the texture's aspect kept), turned by
+    /// its rotation, tinted by its colour and faded by its alpha and the displayed opacity.
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
     ParticleSystem() = default;
 

@@ -135,14 +135,22 @@ void IconPainter::gift(cairo_t* cr, double cx, double cy, double s) const {
     // bow loops behind the lid
     for (int side : {-1, 1}) {
         cairo_save(cr);
-        cairo_translate(cr, cx + side * s * 0.13, cy - s * 0.27);
-        cairo_rotate(cr, side * 0.5);
-        cairo_scale(cr, 1, 0.6);
-        shapes::circle(cr, 0, 0, s * 0.15);
+        cairo_translate(cr, cx + side * s * 0.15, cy - s * 0.33);
+        cairo_rotate(cr, side * 0.42);
+        cairo_scale(cr, 1, 0.58);
+        shapes::circle(cr, 0, 0, s * 0.16);
         cairo_restore(cr);
         ribbon.setSource(cr);
         cairo_fill_preserve(cr);
         shapes::stroke(cr, kGoldDark, s * 0.03);
+        cairo_save(cr);
+        cairo_translate(cr, cx + side * s * 0.16, cy - s * 0.335);
+        cairo_rotate(cr, side * 0.42);
+        cairo_scale(cr, 1, 0.45);
+        shapes::circle(cr, 0, 0, s * 0.07);
+        cairo_restore(cr);
+        kGoldDark.withAlpha(0.7).setSource(cr);
+        cairo_fill(cr);
     }
     shapes::roundedRect(cr, bx, by, bw, bh, s * 0.04);
     shapes::fillVertical(cr, by, by + bh, red.lighter(0.15), red.darker(0.25), true);
@@ -154,7 +162,7 @@ void IconPainter::gift(cairo_t* cr, double cx, double cy, double s) const {
     ribbon.setSource(cr);
     cairo_fill_preserve(cr);
     shapes::stroke(cr, kGoldDark, s * 0.025);
-    shapes::circle(cr, cx, cy - s * 0.26, s * 0.07);
+    shapes::circle(cr, cx, cy - s * 0.3, s * 0.075);
     ribbon.setSource(cr);
     cairo_fill_preserve(cr);
     shapes::stroke(cr, kGoldDark, s * 0.025);
@@ -453,19 +461,19 @@ void IconPainter::cart(cairo_t* cr, double cx, double cy, double s) const {
 
 void IconPainter::lock(cairo_t* cr, double cx, double cy, double s, bool open) const {
     const Rgba metal = open ? kGold : Rgba{0.78, 0.8, 0.85, 1};
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_new_sub_path(cr);
-    const double shackleX = open ? cx + s * 0.22 : cx;
-    cairo_arc(cr, shackleX, cy - s * 0.12, s * 0.2, M_PI, 2 * M_PI);
-    cairo_line_to(cr, shackleX + s * 0.2, open ? cy - s * 0.12 : cy);
-    cairo_move_to(cr, shackleX - s * 0.2, cy - s * 0.12);
-    cairo_line_to(cr, shackleX - s * 0.2, cy);
+    // an open lock has its shackle lifted, the left leg out of the body
+    const double top = open ? cy - s * 0.27 : cy - s * 0.12;
+    const double leftEnd = open ? top + s * 0.06 : cy;
+    auto shackle = [&] {
+        cairo_move_to(cr, cx - s * 0.2, leftEnd);
+        cairo_line_to(cr, cx - s * 0.2, top);
+        cairo_arc(cr, cx, top, s * 0.2, M_PI, 2 * M_PI);
+        cairo_line_to(cr, cx + s * 0.2, cy);
+    };
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    shackle();
     shapes::stroke(cr, kInk, s * 0.13);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, shackleX, cy - s * 0.12, s * 0.2, M_PI, 2 * M_PI);
-    cairo_line_to(cr, shackleX + s * 0.2, open ? cy - s * 0.12 : cy);
-    cairo_move_to(cr, shackleX - s * 0.2, cy - s * 0.12);
-    cairo_line_to(cr, shackleX - s * 0.2, cy);
+    shackle();
     shapes::stroke(cr, metal.lighter(0.3), s * 0.07);
     shapes::roundedRect(cr, cx - s * 0.32, cy - s * 0.04, s * 0.64, s * 0.46, s * 0.08);
     shapes::fillVertical(cr, cy - s * 0.04, cy + s * 0.42, metal.lighter(0.35), metal.darker(0.25), true);

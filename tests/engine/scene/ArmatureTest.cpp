@@ -7,6 +7,7 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Armature.h"
 #include "engine/scene/ArmatureDataManager.h"
 #include "engine/scene/Scene.h"
@@ -259,6 +260,25 @@ TEST_F(ArmatureStage, BoundingBoxCoversTheBonePictures) {
     expectRectNear(armature->getBoundingBox(), Rect(140, 190, 100, 20));
     // The bones did not move in the world because the box did.
     EXPECT_NEAR(armature->getBone("body")->convertToWorldSpace(Vec2()).x, 160, kTol);
+}
+
+TEST_F(ArmatureStage, BonePicturesAreDrawnWhereTheBonesAre) {
+    Armature* armature = addDuo();
+    engine::Renderer renderer;
+    // Anything but the black background; the arm fades to 55 of 255 along the swing.
+    auto lit = [&renderer](int x, int y) { return renderer.framePixel(x, 1366 - y) != 0xff000000u; };
+
+    renderer.render(*scene_);
+    EXPECT_TRUE(lit(100, 200));   // body
+    EXPECT_TRUE(lit(120, 225));   // arm standing on the body's right end
+    EXPECT_FALSE(lit(140, 200));
+
+    armature->getAnimation()->playWithIndex(1);
+    stage_.frames(60);  // body moved 60 right, arm lying along +x and twice as long
+    renderer.render(*scene_);
+    EXPECT_TRUE(lit(160, 200));
+    EXPECT_TRUE(lit(230, 201));
+    EXPECT_FALSE(lit(120, 225));
 }
 
 TEST_F(ArmatureStage, OpacityCascadesToEveryBone) {

@@ -10,6 +10,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
 #include "support/Stage.h"
@@ -162,6 +163,12 @@ TEST_F(ParticleStage, FiniteSystemWithAutoRemoveTakesItselfOut) {
         EXPECT_EQ(system->getParent(), autoRemove ? nullptr : scene_);
         system->removeFromParent();
     }
+    // Held by nothing but its parent: it goes away for good in its own update.
+    ParticleConfig config = steady(40, 100, 0.1f);
+    config.duration = 0.1f;
+    add(config)->setAutoRemoveOnFinish(true);
+    stage_.seconds(0.5f);
+    EXPECT_EQ(scene_->getChildrenCount(), 0u);
 }
 
 TEST_F(ParticleStage, EndlessSystemWithAutoRemoveStaysUntilStopped) {
@@ -265,6 +272,26 @@ TEST_F(ParticleStage, FreeParticlesStayWhereTheyWereBornWhenTheEmitterMoves) {
     const Vec2 r = relative->getParticleWorldPosition(relative->getParticles().at(0));
     EXPECT_NEAR(f.x, 300, kTol);
     EXPECT_NEAR(r.x, 500, kTol);
+}
+
+TEST_F(ParticleStage, DrawsEachParticleAsItsTintedTexture) {
+    const std::vector<std::uint32_t> white(8 * 8, 0xffffffffu);
+    ParticleConfig config = steady(60, 1);
+    config.startSize = 16;
+    config.startColor = {1, 0, 0, 1};
+    config.additive = true;
+    ParticleSystem* system = add(config);
+    system->setTexture(engine::Texture2D::createWithPixels(white.data(), 8, 8));
+    stage_.frames(1);
+    system->setPosition(600, 400);  // the particle out stays at (300, 400)
+
+    engine::Renderer renderer;
+    renderer.render(*scene_);
+    const int row = 1366 - 400;  // frame rows run downwards
+    EXPECT_EQ(renderer.framePixel(300, row), 0xffff0000u);
+    EXPECT_EQ(renderer.framePixel(306, row + 6), 0xffff0000u);
+    EXPECT_EQ(renderer.framePixel(310, row), 0xff000000u);
+    EXPECT_EQ(renderer.framePixel(600, row), 0xff000000u);
 }
 
 TEST_F(ParticleStage, ResetStartsTheEmissionOver) {

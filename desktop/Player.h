@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "PlayerOptions.h"
+#include "ScenarioScript.h"
+#include "ScriptRunner.h"
+#include "app/AppDelegate.h"
+
+class SdlWindow;
+
+/// The desktop player: sets the engine up from the options, starts the game through its
+/// application delegate and runs frames of 1/60 s, in a window or headless.
+class Player : public ScriptHost {
+public:
+    explicit Player(PlayerOptions options);
+    ~Player() override;
+
+    /// The process exit code.
+    int run();
+
+    void touchDown(engine::Vec2 design) override;
+    void touchMove(engine::Vec2 design) override;
+    void touchUp(engine::Vec2 design) override;
+    void background() override;
+    void foreground() override;
+    void setNetwork(bool on) override;
+    void setAdReady(bool ready) override;
+    bool finishVideo() override;
+    bool screenshot(const std::string& file) override;
+    bool dump(const std::string& file) override;
+
+private:
+    bool setUpEngine(std::string& error);
+    /// One frame: the clock keeps moving while the loop is stopped (the app is away).
+    void frame();
+    bool finish();
+
+    PlayerOptions options_;
+    AppDelegate delegate_;
+    std::unique_ptr<SdlWindow> window_;
+    ScenarioScript script_;
+    bool inBackground_ = false;
+    bool touching_ = false;
+};

@@ -1,0 +1,45 @@
+#include "app/AppDelegate.h"
+
+#include <memory>
+
+#include "app/Public_universal.h"
+#include "engine/base/Director.h"
+#include "engine/base/View.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/platform/FileUtils.h"
+#include "home/Home.h"
+#include "screens/welcome/WelcomePage.h"
+
+AppDelegate::GLContextAttrs AppDelegate::initGLContextAttrs() { return {8, 8, 8, 8, 24, 8}; }
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    auto* director = engine::Director::getInstance();
+    if (!director->getView()) {
+        director->setView(std::make_unique<engine::View>("Whirligo", engine::Size(768, 1366)));
+    }
+    director->setAnimationInterval(1.0f / 60);
+    director->getView()->setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
+    auto& files = director->getFileUtils();
+    files.addSearchPath("res/");
+    files.addSearchPath("fonts/");
+
+    Public_universal* bridge = Public_universal::getInstance();
+    if (bridge->getFirstOpen()) {
+        // Cleared before anything else, so the welcome pages show once even if the rest fails.
+        bridge->setFirstOpen(false);
+        const std::string bytes = files.getDataFromFile("Language.plist");
+        files.writeDataToFile(bytes, files.getWritablePath() + "Language.plist");
+        director->runWithScene(WelcomePage::createScene());
+    } else {
+        director->runWithScene(Home::createScene());
+    }
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() { engine::Director::getInstance()->stopAnimation(); }
+
+void AppDelegate::applicationWillEnterForeground() {
+    auto* director = engine::Director::getInstance();
+    director->startAnimation();
+    director->getEventDispatcher().dispatchCustomEvent("_THE_GAME_RETURN_FOREGROUND");
+}
