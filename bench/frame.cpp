@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/actions/MoveBy.h"
 #include "engine/actions/RepeatForever.h"
 #include "engine/actions/RotateBy.h"
@@ -8,6 +11,7 @@
 #include "engine/base/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 
 namespace {
 
@@ -15,8 +19,11 @@ constexpr int kNodes = 200;
 constexpr int kActions = 50;
 constexpr float kFrame = 1.0f / 60.0f;
 
-// The kind of node the frame is made of.
-engine::Node* makeNode() { return engine::Node::create(); }
+// The frame is made of sprites showing one small picture.
+engine::Node* makeNode() {
+    static const std::vector<std::uint32_t> pixels(32 * 32, 0xff3366ccu);
+    return engine::Sprite::createWithTexture(engine::Texture2D::createWithPixels(pixels.data(), 32, 32));
+}
 
 // Half the actions are spinners (an endless rotation under a speed control), half shuttle back
 // and forth with a sequence of moves; they sit on every fourth node.

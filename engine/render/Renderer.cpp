@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/base/View.h"
+#include "engine/render/BandWorkers.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Node.h"
 
@@ -123,9 +126,25 @@ cairo_surface_t* halve(cairo_surface_t* source) {
 
 }  // namespace
 
-Renderer::Renderer() = default;
+namespace {
+
+int bandCount(int requested) {
+    if (requested > 0) return requested;
+    if (const char* env = std::getenv("WHIRLIGO_RENDER_THREADS")) {
+        const int n = std::atoi(env);
+        if (n > 0) return std::min(n, 16);
+    }
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+}  // namespace
+
+Renderer::Renderer(int threads) : workers_(std::make_unique<BandWorkers>(bandCount(threads))) {}
 
 Renderer::~Renderer() {
+    for (auto& c : commands_) {
+        if (c.surface) cairo_surface_destroy(c.surface);
+    }
     for (auto& [key, variant] : variants_) cairo_surface_destroy(variant.surface);
     for (auto& target : targets_) cairo_destroy(target.cr);
     if (frame_) cairo_surface_destroy(frame_);
@@ -145,14 +164,127 @@ void Renderer::render(Node& root) {
     const Size frame = view->getFrameSize();
     ensureFrame(std::max(1, static_cast<int>(std::lround(frame.width))), std::max(1, static_cast<int>(std::lround(frame.height))));
     pushTarget(frame_, view->designToFrameTransform());
-    cairo_t* cr = context();
+    root.visit(*this, AffineTransform::identity());
+    popTarget();
+    cairo_surface_flush(frame_);
+    workers_->run([this](int band) { playBack(band, workers_->bands()); });
+    cairo_surface_mark_dirty(frame_);
+    for (auto& c : commands_) {
+        if (c.surface) cairo_surface_destroy(c.surface);
+    }
+    commands_.clear();
+    if (++frameCount_ % 120 == 0) trimCaches();
+}
+
+void Renderer::playBack(int band, int bands) {
+    const int width = cairo_image_surface_get_width(frame_);
+    const int height = cairo_image_surface_get_height(frame_);
+    const int stride = cairo_image_surface_get_stride(frame_);
+    const int top = height * band / bands;
+    const int bottom = height * (band + 1) / bands;
+    if (bottom <= top) return;
+    // Each band is a surface of its own over its rows of the frame, so bands never share
+    // cairo state; the device offset keeps frame coordinates.
+    unsigned char* rows = cairo_image_surface_get_data(frame_) + static_cast<std::ptrdiff_t>(top) * stride;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, width, bottom - top, stride);
+    cairo_surface_set_device_offset(surface, 0, -top);
+    cairo_t* cr = cairo_create(surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    root.visit(*this, AffineTransform::identity());
-    popTarget();
-    if (++frameCount_ % 120 == 0) trimCaches();
+    for (const Command& c : commands_) {
+        if (c.bottom < static_cast<float>(top) || c.top > static_cast<float>(bottom)) continue;
+        execute(cr, c);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+void Renderer::submit(Command command) {
+    if (recording()) {
+        if (command.surface) cairo_surface_reference(command.surface);
+        commands_.push_back(std::move(command));
+    } else {
+        execute(context(), command);
+    }
+}
+
+void Renderer::setBounds(Command& command, const Rect& userRect) const {
+    AffineTransform t{static_cast<float>(command.ctm.xx), static_cast<float>(command.ctm.yx), static_cast<float>(command.ctm.xy),
+                      static_cast<float>(command.ctm.yy), static_cast<float>(command.ctm.x0), static_cast<float>(command.ctm.y0)};
+    const Rect device = t.apply(userRect);
+    // A pixel of margin covers filtering and antialiasing at the edges.
+    command.top = device.getMinY() - 1;
+    command.bottom = device.getMaxY() + 1;
+}
+
+void Renderer::execute(cairo_t* cr, const Command& c) const {
+    using K = Command::Kind;
+    switch (c.kind) {
+        case K::Paint: {
+            cairo_save(cr);
+            cairo_set_matrix(cr, &c.ctm);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(c.surface);
+            cairo_pattern_set_matrix(pattern, &c.pattern);
+            cairo_pattern_set_filter(pattern, c.filter);
+            if (c.clipped) {
+                cairo_rectangle(cr, c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height);
+                cairo_clip(cr);
+            }
+            cairo_set_source(cr, pattern);
+            if (c.additive) cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+            // Painting a picture that does not repeat is bounded by the picture itself, which
+            // spares the antialiased mask that filling a rotated rectangle costs.
+            if (c.alpha >= 1) {
+                cairo_paint(cr);
+            } else {
+                cairo_paint_with_alpha(cr, c.alpha);
+            }
+            cairo_restore(cr);
+            cairo_pattern_destroy(pattern);
+            break;
+        }
+        case K::Fill:
+            cairo_save(cr);
+            cairo_set_matrix(cr, &c.ctm);
+            cairo_rectangle(cr, c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height);
+            cairo_set_source_rgba(cr, c.color.r / 255.0, c.color.g / 255.0, c.color.b / 255.0, c.color.a / 255.0);
+            cairo_fill(cr);
+            cairo_restore(cr);
+            break;
+        case K::ClipRect:
+            cairo_save(cr);
+            cairo_set_matrix(cr, &c.ctm);
+            cairo_rectangle(cr, c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height);
+            cairo_identity_matrix(cr);
+            cairo_clip(cr);
+            break;
+        case K::ClipPolygon:
+            cairo_save(cr);
+            cairo_set_matrix(cr, &c.ctm);
+            for (std::size_t i = 0; i < c.polygon.size(); ++i) {
+                if (i == 0) {
+                    cairo_move_to(cr, c.polygon[i].x, c.polygon[i].y);
+                } else {
+                    cairo_line_to(cr, c.polygon[i].x, c.polygon[i].y);
+                }
+            }
+            cairo_close_path(cr);
+            cairo_identity_matrix(cr);
+            cairo_clip(cr);
+            break;
+        case K::PopClip: cairo_restore(cr); break;
+        case K::BeginGroup: cairo_push_group(cr); break;
+        case K::EndGroup:
+            cairo_pop_group_to_source(cr);
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            if (c.surface) cairo_mask_surface(cr, c.surface, 0, 0);
+            cairo_restore(cr);
+            break;
+    }
 }
 
 std::uint32_t Renderer::framePixel(int x, int y) const {
@@ -189,38 +321,105 @@ Size Renderer::targetSize() const {
     return Size(static_cast<float>(cairo_image_surface_get_width(s)), static_cast<float>(cairo_image_surface_get_height(s)));
 }
 
-cairo_surface_t* Renderer::variantFor(Texture2D* texture, Color3B color, int whiteStep, int halvings) {
-    const bool tinted = !(color == Color3B::WHITE);
-    if (!tinted && whiteStep == 0 && halvings == 0) return texture->getSurface();
-    const VariantKey key{texture, tinted ? packTint(color) : 0xffffffu, whiteStep, halvings};
+cairo_surface_t* Renderer::variantFor(Texture2D* texture, const VariantKey& key) {
+    if (key.tint == 0xffffffu && key.whiteStep == 0 && key.halvings == 0 && key.width == 0 && !key.opaque) {
+        return texture->getSurface();
+    }
     auto it = variants_.find(key);
     if (it == variants_.end()) {
-        cairo_surface_t* surface = nullptr;
-        if (halvings > 0) {
-            cairo_surface_t* base = variantFor(texture, color, whiteStep, halvings - 1);
-            surface = halve(base);
-        } else {
-            surface = copyOf(texture->getSurface());
-            if (tinted) tint(surface, color);
-            if (whiteStep > 0) whiten(surface, static_cast<float>(whiteStep) / 100.0f);
-        }
+        cairo_surface_t* surface = makeVariant(texture, key);
         it = variants_.emplace(key, Variant{RefPtr<Texture2D>(texture), surface, frameCount_}).first;
     }
     it->second.lastUsed = frameCount_;
     return it->second.surface;
 }
 
+cairo_surface_t* Renderer::makeVariant(Texture2D* texture, const VariantKey& key) {
+    if (key.opaque) {
+        VariantKey base = key;
+        base.opaque = false;
+        cairo_surface_t* source = variantFor(texture, base);
+        cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(source),
+                                                          cairo_image_surface_get_height(source));
+        cairo_t* cr = cairo_create(rgb);
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return rgb;
+    }
+    if (key.width > 0) {
+        VariantKey base = key;
+        base.width = base.height = 0;
+        cairo_surface_t* source = variantFor(texture, base);
+        const double sw = cairo_image_surface_get_width(source);
+        const double sh = cairo_image_surface_get_height(source);
+        cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height);
+        cairo_t* cr = cairo_create(scaled);
+        cairo_scale(cr, key.width / sw, key.height / sh);
+        cairo_set_source_surface(cr, source, 0, 0);
+        // Made once and then reused, so the better (slower) filter is worth it here.
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(scaled);
+        return scaled;
+    }
+    if (key.halvings > 0) {
+        VariantKey base = key;
+        --base.halvings;
+        return halve(variantFor(texture, base));
+    }
+    cairo_surface_t* surface = copyOf(texture->getSurface());
+    if (key.tint != 0xffffffu) {
+        tint(surface, Color3B{static_cast<std::uint8_t>(key.tint >> 16), static_cast<std::uint8_t>(key.tint >> 8),
+                              static_cast<std::uint8_t>(key.tint)});
+    }
+    if (key.whiteStep > 0) whiten(surface, static_cast<float>(key.whiteStep) / 100.0f);
+    return surface;
+}
+
+bool Renderer::isSteady(const Texture2D* texture, int width, int height) {
+    unsigned& last = sizesSeen_[{texture, width, height}];
+    const bool steady = last + 1 == frameCount_ || last == frameCount_;
+    last = frameCount_;
+    return steady && frameCount_ > 0;
+}
+
 void Renderer::trimCaches() {
     for (auto it = variants_.begin(); it != variants_.end();) {
         const bool orphan = it->second.source->referenceCount() == 1;
         const bool stale = frameCount_ - it->second.lastUsed > 600;
-        if (orphan || stale) {
+        const bool outdated = it->first.version != it->second.source->getVersion();
+        if (orphan || stale || outdated) {
             cairo_surface_destroy(it->second.surface);
             it = variants_.erase(it);
         } else {
             ++it;
         }
     }
+    std::erase_if(sizesSeen_, [this](const auto& entry) { return frameCount_ - entry.second > 2; });
+}
+
+// Draws a rectangle of `surface` with its top-left texel on device pixel (x, y), unfiltered.
+void Renderer::blit(cairo_surface_t* surface, double x, double y, const Rect& source, const TextureQuad& quad) {
+    Command c;
+    c.kind = Command::Kind::Paint;
+    c.surface = surface;
+    cairo_matrix_init_identity(&c.ctm);
+    cairo_matrix_init_translate(&c.pattern, source.origin.x - x, source.origin.y - y);
+    c.filter = CAIRO_FILTER_FAST;
+    c.rect = Rect(static_cast<float>(x), static_cast<float>(y), source.size.width, source.size.height);
+    const bool whole = source.origin == Vec2() && source.size.width == static_cast<float>(cairo_image_surface_get_width(surface)) &&
+                       source.size.height == static_cast<float>(cairo_image_surface_get_height(surface));
+    c.clipped = !whole;
+    c.alpha = quad.opacity / 255.0;
+    c.additive = quad.additive;
+    c.top = static_cast<float>(y) - 1;
+    c.bottom = static_cast<float>(y) + source.size.height + 1;
+    submit(std::move(c));
 }
 
 void Renderer::drawTexture(const TextureQuad& q) {
@@ -228,7 +427,6 @@ void Renderer::drawTexture(const TextureQuad& q) {
         q.rect.size.height <= 0) {
         return;
     }
-    cairo_t* cr = context();
     const cairo_matrix_t nodeToDevice = toCairo(designToDevice().after(q.transform));
 
     // Node space has y up; texture pixels have y down. Map the content rectangle onto the
@@ -239,83 +437,120 @@ void Renderer::drawTexture(const TextureQuad& q) {
     cairo_matrix_init(&nodeToTexture, q.flippedX ? -sx : sx, 0, 0, q.flippedY ? sy : -sy,
                       q.flippedX ? q.rect.origin.x + q.rect.size.width : q.rect.origin.x,
                       q.flippedY ? q.rect.origin.y : q.rect.origin.y + q.rect.size.height);
+    cairo_matrix_t textureToDevice = nodeToTexture;
+    cairo_matrix_invert(&textureToDevice);
+    cairo_matrix_multiply(&textureToDevice, &textureToDevice, &nodeToDevice);
+
+    VariantKey key;
+    key.texture = q.texture;
+    key.version = q.texture->getVersion();
+    key.tint = q.color == Color3B::WHITE ? 0xffffffu : packTint(q.color);
+    key.whiteStep = whiteStepOf(q.programState);
+    const auto& m = textureToDevice;
+    const bool upright = std::fabs(m.xy) < 1e-4 && std::fabs(m.yx) < 1e-4 && m.xx > 0 && m.yy > 0;
+    const bool opaque = !q.additive && q.texture->isOpaque();
+
+    // Upright drawings are blitted on whole pixels: at scale 1 straight from the picture,
+    // otherwise from a copy resampled once to the drawn size (whole pictures drawn steadily).
+    if (upright && std::fabs(m.xx - 1) < 1e-3 && std::fabs(m.yy - 1) < 1e-3) {
+        key.opaque = opaque;
+        blit(variantFor(q.texture, key), std::round(m.x0 + q.rect.origin.x), std::round(m.y0 + q.rect.origin.y), q.rect, q);
+        return;
+    }
+    const int tw = q.texture->getPixelWidth();
+    const int th = q.texture->getPixelHeight();
+    const bool whole = q.rect == Rect(0, 0, static_cast<float>(tw), static_cast<float>(th));
+    if (upright && whole) {
+        const int w = static_cast<int>(std::lround(tw * m.xx));
+        const int h = static_cast<int>(std::lround(th * m.yy));
+        if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && isSteady(q.texture, w, h)) {
+            key.width = w;
+            key.height = h;
+            key.opaque = opaque;
+            blit(variantFor(q.texture, key), std::round(m.x0), std::round(m.y0), Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), q);
+            return;
+        }
+    }
 
     // How many device pixels one texel covers decides whether a reduced copy is drawn instead.
     const double deviceScale = std::sqrt(std::fabs(nodeToDevice.xx * nodeToDevice.yy - nodeToDevice.xy * nodeToDevice.yx));
     double texelScale = deviceScale / std::sqrt(sx * sy);
-    int halvings = 0;
-    int w = q.texture->getPixelWidth();
-    int h = q.texture->getPixelHeight();
-    while (texelScale < 0.5 && halvings < 6 && w >= 32 && h >= 32) {
-        ++halvings;
+    int w = tw;
+    int h = th;
+    while (texelScale < 0.5 && key.halvings < 6 && w >= 32 && h >= 32) {
+        ++key.halvings;
         texelScale *= 2;
         w /= 2;
         h /= 2;
     }
-    cairo_surface_t* surface = variantFor(q.texture, q.color, whiteStepOf(q.programState), halvings);
-    if (halvings > 0) {
+    cairo_surface_t* surface = variantFor(q.texture, key);
+    if (key.halvings > 0) {
         cairo_matrix_t shrink;
-        cairo_matrix_init_scale(&shrink, std::ldexp(1.0, -halvings), std::ldexp(1.0, -halvings));
+        cairo_matrix_init_scale(&shrink, std::ldexp(1.0, -key.halvings), std::ldexp(1.0, -key.halvings));
         cairo_matrix_multiply(&nodeToTexture, &nodeToTexture, &shrink);
+        textureToDevice = nodeToTexture;
+        cairo_matrix_invert(&textureToDevice);
+        cairo_matrix_multiply(&textureToDevice, &textureToDevice, &nodeToDevice);
     }
 
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_pattern_set_matrix(pattern, &nodeToTexture);
-    cairo_matrix_t textureToDevice = nodeToTexture;
-    cairo_matrix_invert(&textureToDevice);
-    cairo_matrix_multiply(&textureToDevice, &textureToDevice, &nodeToDevice);
-    cairo_pattern_set_filter(pattern, filterFor(textureToDevice));
-
-    cairo_save(cr);
-    cairo_set_matrix(cr, &nodeToDevice);
-    cairo_rectangle(cr, 0, 0, q.size.width, q.size.height);
-    cairo_set_source(cr, pattern);
-    if (q.additive) cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
-    if (q.opacity == 255) {
-        cairo_fill(cr);
-    } else {
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, q.opacity / 255.0);
-    }
-    cairo_restore(cr);
-    cairo_pattern_destroy(pattern);
+    Command c;
+    c.kind = Command::Kind::Paint;
+    c.surface = surface;
+    c.ctm = nodeToDevice;
+    c.pattern = nodeToTexture;
+    c.filter = filterFor(textureToDevice);
+    c.rect = Rect(0, 0, q.size.width, q.size.height);
+    c.clipped = !whole;
+    c.alpha = q.opacity / 255.0;
+    c.additive = q.additive;
+    setBounds(c, c.rect);
+    submit(std::move(c));
 }
 
 void Renderer::fillRect(const AffineTransform& transform, const Rect& rect, Color4B color) {
     if (color.a == 0) return;
-    cairo_t* cr = context();
-    const cairo_matrix_t m = toCairo(designToDevice().after(transform));
-    cairo_save(cr);
-    cairo_set_matrix(cr, &m);
-    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_set_source_rgba(cr, color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    Command c;
+    c.kind = Command::Kind::Fill;
+    c.ctm = toCairo(designToDevice().after(transform));
+    c.rect = rect;
+    c.color = color;
+    setBounds(c, rect);
+    submit(std::move(c));
 }
 
 void Renderer::pushClipRect(const AffineTransform& transform, const Rect& rect) {
-    cairo_t* cr = context();
-    cairo_save(cr);
-    const cairo_matrix_t m = toCairo(designToDevice().after(transform));
-    cairo_set_matrix(cr, &m);
-    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_identity_matrix(cr);
-    cairo_clip(cr);
+    Command c;
+    c.kind = Command::Kind::ClipRect;
+    c.ctm = toCairo(designToDevice().after(transform));
+    c.rect = rect;
+    submit(std::move(c));
 }
 
-void Renderer::popClip() { cairo_restore(context()); }
+void Renderer::pushClipPolygon(const AffineTransform& transform, const std::vector<Vec2>& corners) {
+    Command c;
+    c.kind = Command::Kind::ClipPolygon;
+    c.ctm = toCairo(designToDevice().after(transform));
+    c.polygon = corners;
+    submit(std::move(c));
+}
 
-void Renderer::beginMaskedGroup() { cairo_push_group(context()); }
+void Renderer::popClip() {
+    Command c;
+    c.kind = Command::Kind::PopClip;
+    submit(std::move(c));
+}
+
+void Renderer::beginMaskedGroup() {
+    Command c;
+    c.kind = Command::Kind::BeginGroup;
+    submit(std::move(c));
+}
 
 void Renderer::endMaskedGroup(cairo_surface_t* mask) {
-    cairo_t* cr = context();
-    cairo_pop_group_to_source(cr);
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    if (mask) {
-        cairo_mask_surface(cr, mask, 0, 0);
-    }
-    cairo_restore(cr);
+    Command c;
+    c.kind = Command::Kind::EndGroup;
+    c.surface = mask;
+    submit(std::move(c));
 }
 
 cairo_surface_t* Renderer::renderStencilMask(Node& stencil, const AffineTransform& parentTransform,

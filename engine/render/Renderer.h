@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,6 +15,7 @@
 
 namespace engine {
 
+class BandWorkers;
 class Node;
 class ProgramState;
 
@@ -39,10 +41,14 @@ struct TextureQuad {
 
 /// Software renderer on cairo. Draws a scene through the view into a frame buffer of the frame
 /// size, or into a render texture's surface. Nodes draw themselves through the primitives
-/// below while the scene is visited.
+/// below while the scene is visited. A frame is first recorded as a list of commands on the
+/// main thread, then played back in horizontal bands by worker threads, each band its own
+/// cairo surface over the same pixels; other targets are drawn at once.
 class Renderer {
 public:
-    Renderer();
+    /// `threads` bands per frame; 0 picks from the processor count (at most 4), or from
+    /// WHIRLIGO_RENDER_THREADS when set.
+    explicit Renderer(int threads = 0);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -65,6 +71,8 @@ public:
     void fillRect(const AffineTransform& transform, const Rect& rect, Color4B color);
     /// Drawing is limited to a rectangle of node space until popClip.
     void pushClipRect(const AffineTransform& transform, const Rect& rect);
+    /// Drawing is limited to a polygon of node space until popClip.
+    void pushClipPolygon(const AffineTransform& transform, const std::vector<Vec2>& corners);
     void popClip();
     /// Draws everything until endMaskedGroup into a group that is then painted only where
     /// `mask` (target size, alpha channel used) is opaque.
@@ -76,8 +84,6 @@ public:
     [[nodiscard]] cairo_surface_t* renderStencilMask(Node& stencil, const AffineTransform& parentTransform,
                                                      float alphaThreshold, bool inverted);
 
-    /// The current cairo context, for nodes that draw paths of their own.
-    [[nodiscard]] cairo_t* context() const { return targets_.back().cr; }
     /// Design coordinates to device pixels of the current target.
     [[nodiscard]] const AffineTransform& designToDevice() const { return targets_.back().toDevice; }
     /// Size of the current target in pixels.
@@ -87,25 +93,70 @@ public:
     void trimCaches();
 
 private:
+    struct Command {
+        enum class Kind { Paint, Fill, ClipRect, ClipPolygon, PopClip, BeginGroup, EndGroup };
+        Kind kind = Kind::Paint;
+        /// Referenced: the picture (Paint) or the mask (EndGroup).
+        cairo_surface_t* surface = nullptr;
+        cairo_matrix_t ctm{};
+        cairo_matrix_t pattern{};
+        cairo_filter_t filter = CAIRO_FILTER_FAST;
+        /// In user space; a Paint without `clipped` is bounded by its picture.
+        Rect rect;
+        bool clipped = false;
+        double alpha = 1;
+        bool additive = false;
+        Color4B color;
+        std::vector<Vec2> polygon;
+        /// Device rows the command touches, for skipping it in other bands.
+        float top = -1e9f;
+        float bottom = 1e9f;
+    };
     struct Target {
         cairo_surface_t* surface = nullptr;
         cairo_t* cr = nullptr;
         AffineTransform toDevice;
+    };
+    // A prepared copy of a texture: tinted, whitened, reduced, resampled to the size it is
+    // drawn at, or stored without alpha when opaque, so that steady drawings are plain blits.
+    struct VariantKey {
+        const Texture2D* texture = nullptr;
+        unsigned version = 0;
+        std::uint32_t tint = 0xffffffu;
+        int whiteStep = 0;
+        int halvings = 0;
+        int width = 0;  // resampled size; 0 keeps the picture's
+        int height = 0;
+        bool opaque = false;
+        auto operator<=>(const VariantKey&) const = default;
     };
     struct Variant {
         RefPtr<Texture2D> source;
         cairo_surface_t* surface = nullptr;
         unsigned lastUsed = 0;
     };
-    // (texture, tint, whitening step, halvings)
-    using VariantKey = std::tuple<const Texture2D*, std::uint32_t, int, int>;
 
-    cairo_surface_t* variantFor(Texture2D* texture, Color3B tint, int whiteStep, int halvings);
+    cairo_surface_t* variantFor(Texture2D* texture, const VariantKey& key);
+    cairo_surface_t* makeVariant(Texture2D* texture, const VariantKey& key);
+    /// True when the same texture was drawn at this size in the previous frame as well.
+    bool isSteady(const Texture2D* texture, int width, int height);
+    void blit(cairo_surface_t* surface, double x, double y, const Rect& source, const TextureQuad& quad);
     void ensureFrame(int width, int height);
 
+    /// Draws at once, or records while the frame itself is the target.
+    void submit(Command command);
+    void execute(cairo_t* cr, const Command& command) const;
+    void playBack(int band, int bands);
+    void setBounds(Command& command, const Rect& userRect) const;
+    [[nodiscard]] bool recording() const { return targets_.size() == 1 && targets_.back().surface == frame_; }
+    [[nodiscard]] cairo_t* context() const { return targets_.back().cr; }
+
     cairo_surface_t* frame_ = nullptr;
+    std::vector<Command> commands_;
+    std::unique_ptr<BandWorkers> workers_;
     std::vector<Target> targets_;
     std::map<VariantKey, Variant> variants_;
+    std::map<std::tuple<const Texture2D*, int, int>, unsigned> sizesSeen_;
     unsigned frameCount_ = 0;
 };
 

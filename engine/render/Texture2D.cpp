@@ -70,6 +70,25 @@ std::uint32_t Texture2D::pixelAt(int x, int y) const {
     return pixel;
 }
 
-void Texture2D::markDirty() { cairo_surface_mark_dirty(surface_); }
+void Texture2D::markDirty() {
+    cairo_surface_mark_dirty(surface_);
+    ++version_;
+    opaque_ = -1;
+}
+
+bool Texture2D::isOpaque() const {
+    if (opaque_ < 0) {
+        opaque_ = 1;
+        for (int y = 0; y < height_ && opaque_ == 1; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if ((pixelAt(x, y) >> 24) != 0xffu) {
+                    opaque_ = 0;
+                    break;
+                }
+            }
+        }
+    }
+    return opaque_ == 1;
+}
 
 }  // namespace engine

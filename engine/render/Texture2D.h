@@ -43,6 +43,10 @@ public:
     void setPath(const std::string& path) { path_ = path; }
     /// Call after drawing into the surface so that cached copies are refreshed.
     void markDirty();
+    /// True when every pixel is fully opaque (checked once per change).
+    [[nodiscard]] bool isOpaque() const;
+    /// Counts markDirty calls, so that copies made from the picture can tell they are stale.
+    [[nodiscard]] unsigned getVersion() const { return version_; }
 
 protected:
     explicit Texture2D(cairo_surface_t* surface);
@@ -52,6 +56,8 @@ private:
     int width_;
     int height_;
     std::string path_;
+    unsigned version_ = 0;
+    mutable int opaque_ = -1;  // unknown until asked
 };
 
 }  // namespace engine

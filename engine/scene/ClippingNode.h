@@ -12,6 +12,7 @@ namespace engine {
 /// its alpha is above the threshold. Without a stencil nothing is drawn, or, inverted, everything.
 class ClippingNode : public Node {
 public:
+    /// No stencil yet.
     static ClippingNode* create();
     /// `stencil` may be null (set one later).
     static ClippingNode* create(Node* stencil);
@@ -31,18 +32,20 @@ public:
     void setInverted(bool inverted) { inverted_ = inverted; }
     [[nodiscard]] bool isInverted() const { return inverted_; }
 
+    /// The stage callbacks and the clean-up reach the stencil too.
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
     void onExitTransitionDidStart() override;
     void onExit() override;
     void cleanup() override;
+    /// Draws the children through a mask drawn from the stencil.
     void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
 
     ClippingNode() = default;
     ~ClippingNode() override;
 
 private:
-    /// The stencil runs through this node only when nothing else parents it.
+    // The stencil runs through this node only when nothing else parents it.
     [[nodiscard]] bool ownsStencilStage() const { return stencil_ && !stencil_->getParent(); }
 
     RefPtr<Node> stencil_;

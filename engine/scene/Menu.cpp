@@ -9,7 +9,9 @@ namespace engine {
 
 Menu* Menu::create() { return createNode<Menu>(); }
 
-Menu* Menu::create(MenuItem* item) { return createWithItems(item ? std::vector<MenuItem*>{item} : std::vector<MenuItem*>{}); }
+Menu* Menu::create(MenuItem* item) {
+    return createWithItems(item ? std::vector<MenuItem*>{item} : std::vector<MenuItem*>{});
+}
 
 Menu* Menu::createWithItems(const std::vector<MenuItem*>& items) { return createNode<Menu>(items); }
 

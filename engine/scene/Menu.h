@@ -19,6 +19,7 @@ class Touch;
 /// a time. Opacity cascades to the items.
 class Menu : public Node {
 public:
+    /// An empty menu.
     static Menu* create();
     /// A menu holding `item`; a null item gives an empty menu.
     static Menu* create(MenuItem* item);
@@ -38,7 +39,9 @@ public:
     /// True when the menu and every ancestor are visible.
     [[nodiscard]] bool isShownOnStage() const;
 
+    /// Registers the touch listener.
     void onEnter() override;
+    /// Unregisters it and lets go of a held item.
     void onExit() override;
 
     Menu() = default;
@@ -48,7 +51,7 @@ private:
     void onTouchMoved(Touch* touch, Event* event);
     void onTouchEnded(Touch* touch, Event* event);
     void onTouchCancelled(Touch* touch, Event* event);
-    /// Drops the held item; it is unselected when it is still one of the menu's items.
+    // Drops the held item; it is unselected when it is still one of the menu's items.
     RefPtr<MenuItem> releaseSelection();
 
     RefPtr<EventListenerTouchOneByOne> listener_;

@@ -13,7 +13,7 @@ public:
     /// Gets the item that was pressed.
     using Callback = std::function<void(Ref*)>;
 
-    /// An enabled item with no callback and no size.
+    /// An enabled item with no size; without a callback it does nothing when pressed.
     static MenuItem* create();
     static MenuItem* create(const Callback& callback);
 

@@ -29,6 +29,7 @@ public:
     /// Where the system's fallback font is looked for last.
     static constexpr const char* kSystemFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+    /// A button showing `text` (UTF-8) in the current default font and size.
     static MenuItemFont* create(const std::string& text, const Callback& callback = nullptr);
 
     bool init(const std::string& text, const Callback& callback);

@@ -14,6 +14,7 @@ class SpriteFrame;
 /// has no size, so nothing can press it.
 class MenuItemImage : public MenuItemSprite {
 public:
+    /// Pictures from files; the pressed picture is the selected one.
     static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,
                                  const Callback& callback = nullptr);
     static MenuItemImage* create(const std::string& normalFile, const std::string& selectedFile,

@@ -34,8 +34,10 @@ public:
     void setDisabledColor(const Color3B& color);
     [[nodiscard]] const Color3B& getDisabledColor() const { return disabledColor_; }
 
+    /// Grows by kPressedZoom, and back.
     void selected() override;
     void unselected() override;
+    /// Also recolours the label.
     void setEnabled(bool enabled) override;
 
     MenuItemLabel() = default;

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] Node* getSelectedImage() const { return stillChild(selectedImage_); }
     [[nodiscard]] Node* getDisabledImage() const { return stillChild(disabledImage_); }
 
+    /// These three also show the picture of the new state.
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;

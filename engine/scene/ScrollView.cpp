@@ -55,8 +55,9 @@ bool ScrollView::init(const Size& viewSize, Node* container) {
 }
 
 void ScrollView::setContentSize(const Size& size) {
+    const float gap = container_ ? topGap() : 0;
     Node::setContentSize(Size(std::max(size.width, 0.0f), std::max(size.height, 0.0f)));
-    if (container_) fitContainer();
+    if (container_) resizeContainer(container_->getContentSize(), gap);
 }
 
 void ScrollView::setContainer(Node* container) {
@@ -64,39 +65,31 @@ void ScrollView::setContainer(Node* container) {
         log("ScrollView: null container ignored");
         return;
     }
-    if (container == container_) return;
+    if (container == container_.get()) return;
     RefPtr<Node> keep(container);
     if (container->getParent()) container->removeFromParent(false);
     stopMotion();
-    if (container_) Node::removeChild(container_);
+    if (container_) Node::removeChild(container_.get());
     container_ = container;
     container->setAnchorPoint(Vec2(0, 0));
+    container->setPosition(Vec2(0, 0));
     Node::addChild(container);
-    const Size inner = container->getContentSize();
-    const Size view = getViewSize();
-    container->setContentSize(Size(std::max(inner.width, view.width), std::max(inner.height, view.height)));
-    placeContainer(Vec2(0, getMinContainerOffset().y));
+    resizeContainer(container->getContentSize(), 0);
 }
 
 const Size& ScrollView::getInnerContainerSize() const { return container_->getContentSize(); }
 
-void ScrollView::setInnerContainerSize(const Size& size) {
-    const Size view = getViewSize();
-    const float oldTop = container_->getPositionY() + container_->getContentSize().height;
-    container_->setContentSize(Size(std::max(size.width, view.width), std::max(size.height, view.height)));
-    const float newHeight = container_->getContentSize().height;
-    placeContainer(clampOffset(Vec2(container_->getPositionX(), oldTop - newHeight)));
+void ScrollView::setInnerContainerSize(const Size& size) { resizeContainer(size, topGap()); }
+
+float ScrollView::topGap() const {
+    return getViewSize().height - (container_->getPositionY() + container_->getContentSize().height);
 }
 
-void ScrollView::fitContainer() {
+void ScrollView::resizeContainer(const Size& size, float gap) {
     const Size view = getViewSize();
-    const Size inner = container_->getContentSize();
-    if (inner.width < view.width || inner.height < view.height) {
-        const float oldTop = container_->getPositionY() + inner.height;
-        container_->setContentSize(Size(std::max(inner.width, view.width), std::max(inner.height, view.height)));
-        placeContainer(Vec2(container_->getPositionX(), oldTop - container_->getContentSize().height));
-    }
-    placeContainer(clampOffset(getContentOffset()));
+    container_->setContentSize(Size(std::max(size.width, view.width), std::max(size.height, view.height)));
+    const float y = view.height - container_->getContentSize().height - gap;
+    placeContainer(clampOffset(Vec2(container_->getPositionX(), y)));
 }
 
 void ScrollView::addChild(Node* child) { container_->addChild(child); }
@@ -108,6 +101,12 @@ void ScrollView::addChild(Node* child, int localZOrder, int tag) { container_->a
 void ScrollView::addChild(Node* child, int localZOrder, const std::string& name) {
     container_->addChild(child, localZOrder, name);
 }
+
+void ScrollView::removeChild(Node* child, bool cleanup) {
+    if (child && child->getParent() == container_.get()) container_->removeChild(child, cleanup);
+}
+
+void ScrollView::removeAllChildren(bool cleanup) { container_->removeAllChildren(cleanup); }
 
 Vec2 ScrollView::getContentOffset() const { return container_->getPosition(); }
 
@@ -221,7 +220,9 @@ void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransfor
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {
-    if (isDragging() || !enabled_ || !touchEnabled_ || !isShownOnStage()) return false;
+    // Claimed even while disabled: a listener below, asked later, may enable the scroll view for
+    // this very touch. Moves are what the enabled state governs.
+    if (isDragging() || !touchEnabled_ || !isShownOnStage()) return false;
     const Size view = getViewSize();
     if (!Rect(0, 0, view.width, view.height).containsPoint(convertToNodeSpace(touch->getLocation()))) return false;
     stopMotion();
@@ -234,14 +235,18 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*) {
 
 void ScrollView::onTouchMoved(Touch* touch, Event*) {
     if (touch->getId() != touchId_ || !enabled_) return;
-    Vec2 delta = alongDirection(convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation()));
+    const Vec2 delta =
+        alongDirection(convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation()));
     const Vec2 offset = getContentOffset();
     const Vec2 lo = getMinContainerOffset();
     Vec2 next = offset + delta;
     if (bounce_) {
         // Past an edge the content follows the finger only partly.
-        if ((next.x > 0 && delta.x > 0) || (next.x < lo.x && delta.x < 0)) next.x = offset.x + delta.x * kEdgeResistance;
-        if ((next.y > 0 && delta.y > 0) || (next.y < lo.y && delta.y < 0)) next.y = offset.y + delta.y * kEdgeResistance;
+        auto resist = [](float& axis, float from, float d, float min) {
+            if ((axis > 0 && d > 0) || (axis < min && d < 0)) axis = from + d * kEdgeResistance;
+        };
+        resist(next.x, offset.x, delta.x, lo.x);
+        resist(next.y, offset.y, delta.y, lo.y);
     } else {
         next = clampOffset(next);
     }

@@ -18,9 +18,9 @@ class Touch;
 /// [getMinContainerOffset(), (0, 0)], at least as large as the view on each axis. With the
 /// container's top at the view's top the vertical offset is the minimum, at its bottom 0.
 ///
-/// A touch that begins inside the view while the scroll view is enabled, touch-enabled and shown
-/// (it and its ancestors visible) is claimed but not swallowed, so nodes below see it too; its
-/// moves drag the container along the scroll direction. Released, the container glides on with
+/// A touch that begins inside the view while the scroll view is touch-enabled and shown (it and
+/// its ancestors visible) is claimed but not swallowed, so nodes below see it too; its moves drag
+/// the container along the scroll direction while the scroll view is enabled. Released, the container glides on with
 /// the release speed decaying (inertia) and springs back into range when it went past an edge.
 /// Children added through this class go into the container; the renderer clips them to the view.
 class ScrollView : public Node {
@@ -50,10 +50,11 @@ public:
     /// Design units; the same as the content size.
     void setViewSize(const Size& size) { setContentSize(size); }
     [[nodiscard]] const Size& getViewSize() const { return getContentSize(); }
-    /// Sets the view size; the container grows to at least that size and the offset is kept in range.
+    /// Sets the view size. The container grows to at least that size, its top keeps its distance
+    /// from the view's top, and the offset is brought into range.
     void setContentSize(const Size& size) override;
 
-    [[nodiscard]] Node* getContainer() const { return container_; }
+    [[nodiscard]] Node* getContainer() const { return container_.get(); }
     /// Replaces the inner container (the old one and its content are removed); its anchor becomes
     /// its origin and its top is put at the view's top. Null is logged and ignored.
     void setContainer(Node* container);
@@ -62,12 +63,15 @@ public:
     void setInnerContainerSize(const Size& size);
     [[nodiscard]] const Size& getInnerContainerSize() const;
 
-    /// Into the container, which is what scrolls. Node's own overloads (through a Node pointer)
-    /// still add beside the container.
+    /// Into the container, which is what scrolls. Node's own functions (called through a Node
+    /// pointer) still act on the scroll view's direct children, the container among them.
     void addChild(Node* child);
     void addChild(Node* child, int localZOrder);
     void addChild(Node* child, int localZOrder, int tag);
     void addChild(Node* child, int localZOrder, const std::string& name);
+    /// Out of the container; the container itself stays.
+    void removeChild(Node* child, bool cleanup = true);
+    void removeAllChildren(bool cleanup = true);
 
     void setDirection(Direction direction) { direction_ = direction; }
     [[nodiscard]] Direction getDirection() const { return direction_; }
@@ -98,7 +102,8 @@ public:
     void setClippingToBounds(bool on) { clipping_ = on; }
     [[nodiscard]] bool isClippingToBounds() const { return clipping_; }
 
-    /// Disabled, it claims no new touch and ignores the moves of a held one.
+    /// Disabled, touches do not scroll it. It still claims them, so that a listener below that
+    /// enables it in its own touch-began gets the same touch scrolling.
     void setEnabled(bool enabled) { enabled_ = enabled; }
     [[nodiscard]] bool isEnabled() const { return enabled_; }
     /// Off, it has no touch listener at all (a held touch is dropped).
@@ -112,10 +117,13 @@ public:
     /// True when the scroll view and every ancestor are visible.
     [[nodiscard]] bool isShownOnStage() const;
 
+    /// Registers the touch listener when touch is enabled.
     void onEnter() override;
+    /// Drops a held touch and unregisters the listener.
     void onExit() override;
     /// Also forgets a glide or timed scroll, whose schedule the clean-up removes.
     void cleanup() override;
+    /// Draws the content clipped to the view rectangle when clipping is on.
     void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
 
     ScrollView() = default;
@@ -139,7 +147,9 @@ private:
     [[nodiscard]] Vec2 clampOffset(Vec2 offset) const;
     [[nodiscard]] bool inRange(Vec2 offset) const;
     void placeContainer(Vec2 offset);
-    void fitContainer();
+    // How far the container's top lies below the view's top; kept across resizes.
+    [[nodiscard]] float topGap() const;
+    void resizeContainer(const Size& size, float gap);
     void startTimed(Vec2 target, float seconds, bool attenuated);
     void startGlide(Vec2 velocity);
     void springBackIfNeeded();
@@ -148,7 +158,8 @@ private:
     void stepGlide(float dt);
     void stepTimed(float dt);
 
-    Node* container_ = nullptr;  // a child
+    // A child, also held here so that code removing it through Node leaves nothing dangling.
+    RefPtr<Node> container_;
     Direction direction_ = Direction::Vertical;
     bool inertia_ = true;
     bool bounce_ = true;

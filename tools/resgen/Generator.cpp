@@ -39,6 +39,7 @@ Generator::Generator(fs::path assets, fs::path destination, int jobs)
     : assets_(std::move(assets)), out_(std::move(destination)), jobs_(std::max(1, jobs)) {
     art_ = loadJsonFile((assets_ / "art.json").string());
     tables_ = loadJsonFile((assets_ / "tables.json").string());
+    effects_ = loadJsonFile((assets_ / "effects.json").string());
     const Params art(art_, "art.json");
     for (const Params& l : art.children("languages")) {
         Language language{l.string("code"), l.string("folder")};
@@ -111,6 +112,19 @@ void Generator::addSpinnerJobs(std::vector<std::function<void()>>& jobs, const P
     }
 }
 
+void Generator::addEffectJobs(std::vector<std::function<void()>>& jobs, const PicturePainter& painter,
+                              const EffectFiles& effects) {
+    for (const auto& [name, picture] : effects.pictures()) {
+        const auto [w, h] = sizeOf(picture);
+        const fs::path path = out_.place(name);
+        jobs.emplace_back([&painter, picture = picture, path, w = w, h = h] {
+            Canvas canvas(w, h);
+            painter.paint(canvas, picture, nullptr);
+            canvas.writePng(path);
+        });
+    }
+}
+
 void Generator::writeSounds() {
     const SoundSynth synth;
     for (const Params& sound : Params(art_, "art.json").children("sounds")) {
@@ -129,10 +143,6 @@ void Generator::writeSounds() {
     }
 }
 
-void Generator::writeEffects() {
-    EffectFiles effects(Params(art_, "art.json").child("effects"));
-    effects.write(out_);
-}
 
 void Generator::copyFonts() {
     for (const Params& font : Params(art_, "art.json").children("fonts")) {
@@ -151,14 +161,16 @@ void Generator::run() {
                                     drawing.string("cjkFamily"), drawing.string("latinBold"),
                                     drawing.string("latinRegular")});
     const PicturePainter painter(fonts);
+    const EffectFiles effects(Params(effects_, "effects.json"));
     {
         std::vector<std::function<void()>> jobs;
         addPictureJobs(jobs, painter);
         addSpinnerJobs(jobs, painter, tables);
+        addEffectJobs(jobs, painter, effects);
         runJobs(jobs);
     }
+    effects.write(out_);
     writeSounds();
-    writeEffects();
     copyFonts();
     out_.commit();
 }

@@ -12,6 +12,10 @@
 
 namespace resgen {
 
+class DefaultTables;
+class EffectFiles;
+class PicturePainter;
+
 /// Builds the whole resource tree from the assets folder: pictures of the art manifest (one per
 /// language folder where the name holds "{lang}"), the spinner pictures, the default tables, the
 /// sounds, the effect files and the fonts.
@@ -25,11 +29,12 @@ public:
     [[nodiscard]] std::string summary() const;
 
 private:
-    void addPictureJobs(std::vector<std::function<void()>>& jobs, const class PicturePainter& painter);
-    void addSpinnerJobs(std::vector<std::function<void()>>& jobs, const class PicturePainter& painter,
-                        const class DefaultTables& tables);
+    void addPictureJobs(std::vector<std::function<void()>>& jobs, const PicturePainter& painter);
+    void addSpinnerJobs(std::vector<std::function<void()>>& jobs, const PicturePainter& painter,
+                        const DefaultTables& tables);
+    void addEffectJobs(std::vector<std::function<void()>>& jobs, const PicturePainter& painter,
+                       const EffectFiles& effects);
     void writeSounds();
-    void writeEffects();
     void copyFonts();
     void runJobs(std::vector<std::function<void()>>& jobs) const;
 
@@ -38,6 +43,7 @@ private:
     int jobs_;
     rapidjson::Document art_;
     rapidjson::Document tables_;
+    rapidjson::Document effects_;
     std::vector<Language> languages_;
 };
 

@@ -14,26 +14,16 @@ const Rgba kGoldDark{0.52, 0.36, 0.0, 1};
 const Rgba kInk{0.10, 0.12, 0.20, 1};
 const Rgba kWhite{1, 1, 1, 1};
 
-const char* const kNames[] = {"coin",      "coins",      "diamond", "gift",   "bolt",    "speedProp", "goldProp",
-                              "gear",      "back",       "up",      "share",  "globe",   "info",      "speakerOn",
-                              "speakerOff", "wechat",    "moments", "weibo",  "trophy",  "spinner",   "cart",
-                              "lock",      "unlock",     "video",   "check",  "star"};
-
 }  // namespace
-
-bool IconPainter::knows(const std::string& name) {
-    for (const char* n : kNames) {
-        if (name == n) return true;
-    }
-    return false;
-}
 
 void IconPainter::draw(cairo_t* cr, const std::string& name, double cx, double cy, double s) const {
     cairo_save(cr);
     if (name == "coin") coin(cr, cx, cy, s);
     else if (name == "coins") coins(cr, cx, cy, s);
     else if (name == "diamond") diamond(cr, cx, cy, s);
-    else if (name == "gift") gift(cr, cx, cy, s);
+    else if (name == "gift") gift(cr, cx, cy, s, true, true);
+    else if (name == "giftBody") gift(cr, cx, cy, s, true, false);
+    else if (name == "giftLid") gift(cr, cx, cy, s, false, true);
     else if (name == "bolt") bolt(cr, cx, cy, s);
     else if (name == "speedProp") prop(cr, cx, cy, s, true);
     else if (name == "goldProp") prop(cr, cx, cy, s, false);
@@ -125,47 +115,56 @@ void IconPainter::diamond(cairo_t* cr, double cx, double cy, double s) const {
     cairo_fill(cr);
 }
 
-void IconPainter::gift(cairo_t* cr, double cx, double cy, double s) const {
+void IconPainter::gift(cairo_t* cr, double cx, double cy, double s, bool body, bool lid) const {
+    // The lid (with its bow) and the body can be drawn apart, in the same frame, so an opening
+    // animation can lift one off the other.
     const Rgba red{0.86, 0.16, 0.2, 1};
     const Rgba ribbon{1.0, 0.84, 0.25, 1};
-    const double bx = cx - s * 0.36;
-    const double by = cy - s * 0.06;
-    const double bw = s * 0.72;
-    const double bh = s * 0.46;
-    // bow loops behind the lid
-    for (int side : {-1, 1}) {
-        cairo_save(cr);
-        cairo_translate(cr, cx + side * s * 0.15, cy - s * 0.33);
-        cairo_rotate(cr, side * 0.42);
-        cairo_scale(cr, 1, 0.58);
-        shapes::circle(cr, 0, 0, s * 0.16);
-        cairo_restore(cr);
+    if (lid) {
+        for (int side : {-1, 1}) {
+            cairo_save(cr);
+            cairo_translate(cr, cx + side * s * 0.15, cy - s * 0.33);
+            cairo_rotate(cr, side * 0.42);
+            cairo_scale(cr, 1, 0.58);
+            shapes::circle(cr, 0, 0, s * 0.16);
+            cairo_restore(cr);
+            ribbon.setSource(cr);
+            cairo_fill_preserve(cr);
+            shapes::stroke(cr, kGoldDark, s * 0.03);
+            cairo_save(cr);
+            cairo_translate(cr, cx + side * s * 0.16, cy - s * 0.335);
+            cairo_rotate(cr, side * 0.42);
+            cairo_scale(cr, 1, 0.45);
+            shapes::circle(cr, 0, 0, s * 0.07);
+            cairo_restore(cr);
+            kGoldDark.withAlpha(0.7).setSource(cr);
+            cairo_fill(cr);
+        }
+    }
+    if (body) {
+        const double bx = cx - s * 0.36;
+        const double by = cy - s * 0.06;
+        shapes::roundedRect(cr, bx, by, s * 0.72, s * 0.46, s * 0.04);
+        shapes::fillVertical(cr, by, by + s * 0.46, red.lighter(0.15), red.darker(0.25), true);
+        shapes::stroke(cr, red.darker(0.6), s * 0.035);
+        cairo_rectangle(cr, cx - s * 0.07, by, s * 0.14, s * 0.46);
         ribbon.setSource(cr);
         cairo_fill_preserve(cr);
-        shapes::stroke(cr, kGoldDark, s * 0.03);
-        cairo_save(cr);
-        cairo_translate(cr, cx + side * s * 0.16, cy - s * 0.335);
-        cairo_rotate(cr, side * 0.42);
-        cairo_scale(cr, 1, 0.45);
-        shapes::circle(cr, 0, 0, s * 0.07);
-        cairo_restore(cr);
-        kGoldDark.withAlpha(0.7).setSource(cr);
-        cairo_fill(cr);
+        shapes::stroke(cr, kGoldDark, s * 0.025);
     }
-    shapes::roundedRect(cr, bx, by, bw, bh, s * 0.04);
-    shapes::fillVertical(cr, by, by + bh, red.lighter(0.15), red.darker(0.25), true);
-    shapes::stroke(cr, red.darker(0.6), s * 0.035);
-    shapes::roundedRect(cr, cx - s * 0.42, cy - s * 0.22, s * 0.84, s * 0.17, s * 0.04);
-    shapes::fillVertical(cr, cy - s * 0.22, cy - s * 0.05, red.lighter(0.35), red, true);
-    shapes::stroke(cr, red.darker(0.6), s * 0.035);
-    cairo_rectangle(cr, cx - s * 0.07, cy - s * 0.22, s * 0.14, s * 0.62);
-    ribbon.setSource(cr);
-    cairo_fill_preserve(cr);
-    shapes::stroke(cr, kGoldDark, s * 0.025);
-    shapes::circle(cr, cx, cy - s * 0.3, s * 0.075);
-    ribbon.setSource(cr);
-    cairo_fill_preserve(cr);
-    shapes::stroke(cr, kGoldDark, s * 0.025);
+    if (lid) {
+        shapes::roundedRect(cr, cx - s * 0.42, cy - s * 0.22, s * 0.84, s * 0.17, s * 0.04);
+        shapes::fillVertical(cr, cy - s * 0.22, cy - s * 0.05, red.lighter(0.35), red, true);
+        shapes::stroke(cr, red.darker(0.6), s * 0.035);
+        cairo_rectangle(cr, cx - s * 0.07, cy - s * 0.22, s * 0.14, s * 0.17);
+        ribbon.setSource(cr);
+        cairo_fill_preserve(cr);
+        shapes::stroke(cr, kGoldDark, s * 0.025);
+        shapes::circle(cr, cx, cy - s * 0.3, s * 0.075);
+        ribbon.setSource(cr);
+        cairo_fill_preserve(cr);
+        shapes::stroke(cr, kGoldDark, s * 0.025);
+    }
 }
 
 void IconPainter::bolt(cairo_t* cr, double cx, double cy, double s) const {

@@ -16,14 +16,12 @@ public:
 
     /// Throws std::runtime_error for a name it does not know.
     void draw(cairo_t* cr, const std::string& name, double cx, double cy, double size) const;
-    /// True when `name` is one of the icons above.
-    [[nodiscard]] static bool knows(const std::string& name);
 
 private:
     void coin(cairo_t* cr, double cx, double cy, double s) const;
     void coins(cairo_t* cr, double cx, double cy, double s) const;
     void diamond(cairo_t* cr, double cx, double cy, double s) const;
-    void gift(cairo_t* cr, double cx, double cy, double s) const;
+    void gift(cairo_t* cr, double cx, double cy, double s, bool body, bool lid) const;
     void bolt(cairo_t* cr, double cx, double cy, double s) const;
     void prop(cairo_t* cr, double cx, double cy, double s, bool speed) const;
     void gear(cairo_t* cr, double cx, double cy, double s) const;

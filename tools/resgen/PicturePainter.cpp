@@ -73,6 +73,9 @@ void PicturePainter::paint(Canvas& c, const Params& p, const Language* lang) con
     else if (kind == "language") languageEntry(c, p);
     else if (kind == "about") about(c, p);
     else if (kind == "burst") burst(c, p, lang);
+    else if (kind == "spark") spark(c, p);
+    else if (kind == "aura") aura(c, p);
+    else if (kind == "hand") hand(c);
     else p.fail("unknown kind \"" + kind + "\"");
 }
 
@@ -649,6 +652,105 @@ void PicturePainter::burst(Canvas& c, const Params& p, const Language* lang) con
     shapes::fillVertical(cr, 0, h, Rgba{1, 0.35, 0.3, 1}, Rgba{0.8, 0.05, 0.15, 1}, true);
     shapes::stroke(cr, kWhite, 3);
     text_.draw(cr, p.text("text", lang), Box{w * 0.16, h * 0.18, w * 0.68, h * 0.64}, textStyle(p, h * 0.5));
+}
+
+void PicturePainter::spark(Canvas& c, const Params& p) const {
+    cairo_t* cr = c.cr();
+    const double w = c.width();
+    const double h = c.height();
+    const double r = std::min(w, h) / 2;
+    // white by default: particle colours tint the texture
+    const Rgba colour = p.color("color", kWhite);
+    const std::string shape = p.string("shape", "dot");
+    if (shape == "dot") {
+        shapes::circle(cr, w / 2, h / 2, r);
+        cairo_pattern_t* g = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, r);
+        colour.addStop(g, 0);
+        colour.withAlpha(colour.a * 0.55).addStop(g, 0.35);
+        colour.withAlpha(0).addStop(g, 1);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+    } else if (shape == "star") {
+        shapes::glow(cr, w / 2, h / 2, r * 0.4, 2.4, colour.withAlpha(colour.a * 0.5));
+        shapes::star(cr, w / 2, h / 2, r * 0.98, r * 0.2, 4);
+        colour.setSource(cr);
+        cairo_fill(cr);
+        shapes::star(cr, w / 2, h / 2, r * 0.55, r * 0.12, 4, M_PI / 4);
+        colour.setSource(cr);
+        cairo_fill(cr);
+    } else if (shape == "ring") {
+        shapes::circle(cr, w / 2, h / 2, r * 0.78);
+        shapes::stroke(cr, colour.withAlpha(colour.a * 0.35), r * 0.3);
+        shapes::circle(cr, w / 2, h / 2, r * 0.78);
+        shapes::stroke(cr, colour, r * 0.1);
+        cairo_save(cr);
+        cairo_translate(cr, w / 2 - r * 0.35, h / 2 - r * 0.4);
+        cairo_scale(cr, 1, 0.6);
+        shapes::circle(cr, 0, 0, r * 0.16);
+        cairo_restore(cr);
+        colour.withAlpha(colour.a * 0.8).setSource(cr);
+        cairo_fill(cr);
+    } else {
+        p.fail("shape must be dot, star or ring");
+    }
+}
+
+void PicturePainter::aura(Canvas& c, const Params& p) const {
+    cairo_t* cr = c.cr();
+    const double w = c.width();
+    const double h = c.height();
+    const double r = std::min(w, h) / 2 - p.number("width", 18);
+    const Rgba colour = p.color("color", Rgba{1, 0.5, 0.2, 1});
+    const int arcs = static_cast<int>(p.number("arcs", 3));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    // arcs of a ring, each a soft wide stroke under a bright thin one, tapering in alpha
+    for (int i = 0; i < arcs; ++i) {
+        const double a0 = 2 * M_PI * i / arcs;
+        const double span = 2 * M_PI / arcs * 0.62;
+        for (int k = 0; k < 12; ++k) {
+            const double t = k / 12.0;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, w / 2, h / 2, r, a0 + span * t, a0 + span * (t + 1.0 / 12));
+            shapes::stroke(cr, colour.withAlpha(colour.a * 0.3 * (1 - t)), p.number("width", 18) * 1.8);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, w / 2, h / 2, r, a0 + span * t, a0 + span * (t + 1.0 / 12));
+            shapes::stroke(cr, colour.lighter(0.5).withAlpha(1 - t), p.number("width", 18) * 0.45);
+        }
+    }
+}
+
+void PicturePainter::hand(Canvas& c) const {
+    // A pointing hand whose fingertip is at 30 % of the width, at the top edge.
+    cairo_t* cr = c.cr();
+    const double w = c.width();
+    const double h = c.height();
+    const double u = w / 110.0;
+    cairo_save(cr);
+    cairo_scale(cr, u, h / 130.0);
+    cairo_move_to(cr, 26, 10);
+    cairo_curve_to(cr, 26, 2, 40, 2, 40, 10);
+    cairo_line_to(cr, 40, 52);
+    cairo_curve_to(cr, 42, 44, 54, 44, 55, 54);
+    cairo_curve_to(cr, 57, 46, 69, 46, 70, 57);
+    cairo_curve_to(cr, 72, 50, 84, 50, 85, 60);
+    cairo_line_to(cr, 86, 86);
+    cairo_curve_to(cr, 86, 104, 78, 114, 70, 124);
+    cairo_line_to(cr, 36, 124);
+    cairo_curve_to(cr, 28, 112, 16, 100, 10, 86);
+    cairo_curve_to(cr, 6, 76, 16, 70, 26, 80);
+    cairo_close_path(cr);
+    cairo_restore(cr);
+    shapes::fillVertical(cr, 0, h, kWhite, Rgba{0.88, 0.9, 0.96, 1}, true);
+    shapes::stroke(cr, kInk, 4 * u);
+    cairo_save(cr);
+    cairo_scale(cr, u, h / 130.0);
+    for (double x : {55.0, 70.0}) {
+        cairo_move_to(cr, x, 56);
+        cairo_line_to(cr, x, 72);
+    }
+    cairo_restore(cr);
+    shapes::stroke(cr, kInk.withAlpha(0.5), 2.5 * u);
 }
 
 }  // namespace resgen

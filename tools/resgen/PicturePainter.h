@@ -45,6 +45,9 @@ private:
     void languageEntry(Canvas& c, const Params& p) const;
     void about(Canvas& c, const Params& p) const;
     void burst(Canvas& c, const Params& p, const Language* lang) const;
+    void spark(Canvas& c, const Params& p) const;
+    void aura(Canvas& c, const Params& p) const;
+    void hand(Canvas& c) const;
 
     [[nodiscard]] TextStyle textStyle(const Params& p, double maxSize) const;
 

@@ -1,5 +1,6 @@
 #include "PlistValue.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -75,12 +76,13 @@ void PlistValue::write(std::string& out, int depth) const {
     switch (type_) {
         case Type::Integer: out += "<integer>" + std::to_string(integer_) + "</integer>\n"; break;
         case Type::Real: {
-            // whole amounts keep a ".0" so every reader sees a real, never an integer
+            // whole amounts keep a ".0" so every reader sees a real, never an integer; others
+            // take the shortest text that reads back as the same double
             char text[64];
             if (std::floor(real_) == real_ && std::fabs(real_) < 1e15) {
                 std::snprintf(text, sizeof text, "%.1f", real_);
             } else {
-                std::snprintf(text, sizeof text, "%.17g", real_);
+                *std::to_chars(text, text + sizeof text - 1, real_).ptr = '\0';
             }
             out += std::string("<real>") + text + "</real>\n";
             break;

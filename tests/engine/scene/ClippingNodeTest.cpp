@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
@@ -107,6 +106,7 @@ TEST_F(ClippingNodeStage, TheAlphaThresholdStaysWithinZeroAndOne) {
         float kept;
         bool logged;
     };
+    // In order: NaN keeps what the row before left.
     const Case cases[] = {{0.05f, 0.05f, false}, {1.5f, 1, true}, {-0.2f, 0, true}, {NAN, 0, true}};
     ClippingNode* clip = ClippingNode::create();
     EXPECT_FLOAT_EQ(clip->getAlphaThreshold(), 1);

@@ -221,8 +221,8 @@ TEST_F(MenuTouch, TheTopmostOverlappingItemWinsAndSwallows) {
          "first"},
         {"two items of one menu",
          [](MenuTouch& t) {
-             Menu* menu = Menu::createWithItems({t.makeItem(Vec2(200, 300), "first"), t.makeItem(Vec2(210, 300), "second")});
-             t.scene_->addChild(menu);
+             t.scene_->addChild(
+                 Menu::createWithItems({t.makeItem(Vec2(200, 300), "first"), t.makeItem(Vec2(210, 300), "second")}));
          },
          "second"},
         {"the later item disabled",

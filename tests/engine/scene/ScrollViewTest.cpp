@@ -93,8 +93,10 @@ TEST_F(ScrollViewTouch, StartsWithTheContainerTopAtTheViewTop) {
     EXPECT_EQ(view_->getMinContainerOffset(), Vec2(0, -700));
     view_->setInnerContainerSize(Size(400, 2000));
     EXPECT_EQ(view_->getContentOffset(), Vec2(0, -1700));
+    view_->setViewSize(Size(400, 500));  // the top stays at the top
+    EXPECT_EQ(view_->getContentOffset(), Vec2(0, -1500));
     view_->setInnerContainerSize(Size(100, 100));  // never smaller than the view
-    EXPECT_EQ(view_->getInnerContainerSize(), Size(400, 300));
+    EXPECT_EQ(view_->getInnerContainerSize(), Size(400, 500));
     EXPECT_EQ(view_->getContentOffset(), Vec2(0, 0));
 }
 
@@ -169,6 +171,17 @@ TEST_F(ScrollViewTouch, DisablingDuringADragStopsTheDrag) {
     stage_.touchMove(Vec2(300, 420));
     stage_.touchUp(Vec2(300, 420));
     EXPECT_NEAR(view_->getContentOffset().y, -660, kTolerance);
+}
+
+TEST_F(ScrollViewTouch, AListenerBelowMayEnableItForTheSameTouch) {
+    view_->setEnabled(false);
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [this](Touch*, Event*) {
+        view_->setEnabled(true);
+        return false;
+    };
+    Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, parent_);
+    EXPECT_NEAR(drag(Vec2(0, 100)).y, 100, kTolerance);
 }
 
 TEST_F(ScrollViewTouch, TouchesAreSharedWithTheNodesBelow) {
@@ -312,6 +325,12 @@ TEST_F(ScrollViewTouch, ChildrenGoIntoTheContainerAndAreClippedToTheView) {
     renderer.render(*scene_);
     EXPECT_EQ(pixel(Vec2(300, 150)), 0xffff0000u);
     EXPECT_EQ(pixel(Vec2(65, 225)), 0xff0000ffu);
+
+    view_->removeAllChildren();
+    EXPECT_EQ(view_->getContainer()->getChildrenCount(), 0u);
+    EXPECT_EQ(view_->getChildrenCount(), 1u);
+    renderer.render(*scene_);
+    EXPECT_EQ(pixel(Vec2(300, 350)), 0xff000000u);
 }
 
 }  // namespace

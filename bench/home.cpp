@@ -1,0 +1,91 @@
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/base/Director.h"
+#include "engine/base/View.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "home/Home.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct HomeStage {
+    explicit HomeStage(engine::Size frame) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "whirligo-bench-XXXXXX").string();
+        dir = mkdtemp(pattern.data()) ? pattern : std::string();
+        engine::Director::destroyInstance();
+        auto* director = engine::Director::getInstance();
+        director->logger().setEchoToStderr(false);
+        director->clock().setFixed(1767268800.0);
+        auto view = std::make_unique<engine::View>("Whirligo", frame);
+        view->setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
+        director->setView(std::move(view));
+        auto& files = director->getFileUtils();
+        files.setResourceRoot(WHIRLIGO_RESOURCE_DIR);
+        files.setWritablePath(dir);
+        files.addSearchPath("res/");
+        files.addSearchPath("fonts/");
+        director->getUserDefault().setBoolForKey("AppFirstOpen", false);
+        engine::Scene* scene = Home::createScene();
+        director->runWithScene(scene);
+        home = dynamic_cast<Home*>(scene->getChildren().front());
+    }
+    ~HomeStage() {
+        engine::Director::destroyInstance();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // A fast swipe below the centre, so the main spinner turns during the measured frames.
+    void spin() {
+        auto& events = engine::Director::getInstance()->getEventDispatcher();
+        events.touchBegan(0, engine::Vec2(700, 500));
+        for (int i = 1; i <= 3; ++i) {
+            engine::Director::getInstance()->mainLoop(kFrame);
+            events.touchMoved(0, engine::Vec2(700 - 200.0f * static_cast<float>(i), 500));
+        }
+        events.touchEnded(0, engine::Vec2(100, 500));
+    }
+
+    std::string dir;
+    Home* home = nullptr;
+};
+
+// One whole frame of the Home screen while its spinner turns: update and render.
+void BM_HomeFrame(benchmark::State& state) {
+    HomeStage stage(engine::Size(static_cast<float>(state.range(0)), static_cast<float>(state.range(1))));
+    auto* director = engine::Director::getInstance();
+    director->setRenderingEnabled(true);
+    stage.spin();
+    for (int i = 0; i < 10; ++i) director->mainLoop(kFrame);
+    for (auto _ : state) director->mainLoop(kFrame);
+}
+BENCHMARK(BM_HomeFrame)
+    ->Args({768, 1366})
+    ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The pixel hit test on the main spinner's opaque centre.
+void BM_PixelHitTest(benchmark::State& state) {
+    HomeStage stage(engine::Size(768, 1366));
+    engine::Sprite* spinner = stage.home->mainSpinner;
+    const engine::Size size = spinner->getContentSize();
+    const engine::Vec2 centre(size.width / 2, size.height / 2);
+    int hits = 0;
+    for (auto _ : state) hits += stage.home->getSpriteOpAtPoint(spinner, centre) > 0 ? 1 : 0;
+    if (hits == 0) state.SkipWithError("the centre of the spinner did not hit");
+}
+BENCHMARK(BM_PixelHitTest)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+/// A few threads that run one job per band and wait for the next frame; the calling thread
+/// takes band 0 itself.
+class BandWorkers {
+public:
+    /// `bands` − 1 threads.
+    explicit BandWorkers(int bands);
+    ~BandWorkers();
+    BandWorkers(const BandWorkers&) = delete;
+    BandWorkers& operator=(const BandWorkers&) = delete;
+
+    [[nodiscard]] int bands() const { return bands_; }
+    /// Calls job(band) for every band, in parallel; returns when all are done.
+    void run(const std::function<void(int)>& job);
+
+private:
+    void loop(int band);
+
+    int bands_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable start_;
+    std::condition_variable done_;
+    const std::function<void(int)>* job_ = nullptr;
+    unsigned generation_ = 0;
+    int pending_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace engine
