@@ -70,6 +70,27 @@ std::vector<Vec2> ProgressTimer::getVisibleArea() const {
     return type_ == Type::Bar ? barArea() : radialArea();
 }
 
+void ProgressTimer::draw(Renderer& renderer, const AffineTransform& transform) {
+    const std::vector<Vec2> area = getVisibleArea();
+    if (area.empty() || !sprite_->getTexture()) return;
+    const auto times = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a * b / 255); };
+    const Color3B& own = getColor();
+    const Color3B& tint = sprite_->getColor();
+    TextureQuad quad;
+    quad.texture = sprite_->getTexture();
+    quad.rect = sprite_->getTextureRect();
+    quad.transform = transform;
+    quad.size = getContentSize();
+    quad.color = Color3B(times(own.r, tint.r), times(own.g, tint.g), times(own.b, tint.b));
+    quad.opacity = times(getDisplayedOpacity(), sprite_->getOpacity());
+    quad.flippedX = sprite_->isFlippedX();
+    quad.flippedY = sprite_->isFlippedY();
+    quad.programState = sprite_->getProgramState();
+    renderer.pushClipPolygon(transform, area);
+    renderer.drawTexture(quad);
+    renderer.popClip();
+}
+
 std::vector<Vec2> ProgressTimer::barArea() const {
     const Size& size = getContentSize();
     const float p = percentage_ / 100;

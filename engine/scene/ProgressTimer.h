@@ -42,6 +42,8 @@ public:
     /// drawing order; empty when nothing shows.
     [[nodiscard]] std::vector<Vec2> getVisibleArea() const;
 
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
+
     ProgressTimer() = default;
 
 private:

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/base/Director.h"
+#include "engine/base/RefPtr.h"
+#include "engine/render/ProgramState.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/ProgressTimer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "support/Stage.h"
+
+using engine::Color3B;
+using engine::Color4B;
+using engine::Renderer;
+using engine::Sprite;
+using engine::Texture2D;
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0xff000000u;
+constexpr std::uint32_t kRed = 0xffff0000u;
+constexpr std::uint32_t kBlue = 0xff0000ffu;
+constexpr std::uint32_t kWhite = 0xffffffffu;
+
+// Premultiplied ARGB words, as a texture stores them.
+Texture2D* halves(int width, int height, std::uint32_t left, std::uint32_t right) {
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = x < width / 2 ? left : right;
+    return Texture2D::createWithPixels(pixels.data(), width, height);
+}
+
+class RendererStage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scene_ = engine::Scene::create();
+        stage_.run(scene_);
+    }
+
+    Sprite* addSprite(Texture2D* texture, float x, float y) {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(x, y);
+        scene_->addChild(sprite);
+        return sprite;
+    }
+
+    // Frame pixel at a design point (frame and design are both 768 x 1366 here).
+    std::uint32_t at(Renderer& renderer, int x, int y) { return renderer.framePixel(x, 1366 - y); }
+
+    testing_support::Stage stage_;
+    engine::Scene* scene_ = nullptr;
+};
+
+TEST_F(RendererStage, SpritesDrawWithRotationScaleTintAndOpacity) {
+    Sprite* turned = addSprite(halves(40, 20, kRed, kBlue), 200, 300);
+    turned->setRotation(90);  // clockwise: the red left half ends up on top
+    Sprite* scaled = addSprite(halves(40, 20, kRed, kBlue), 500, 300);
+    scaled->setScale(3, 1);
+    Sprite* tinted = addSprite(halves(20, 20, kWhite, kWhite), 200, 700);
+    tinted->setColor(Color3B(0, 255, 0));
+    Sprite* faded = addSprite(halves(20, 20, kWhite, kWhite), 500, 700);
+    faded->setOpacity(128);
+
+    Renderer renderer(1);
+    renderer.render(*scene_);
+    EXPECT_EQ(at(renderer, 200, 310), kRed);
+    EXPECT_EQ(at(renderer, 200, 290), kBlue);
+    EXPECT_EQ(at(renderer, 215, 300), kBlack);
+    EXPECT_EQ(at(renderer, 445, 300), kRed);
+    EXPECT_EQ(at(renderer, 555, 300), kBlue);
+    EXPECT_EQ(at(renderer, 570, 300), kBlack);
+    EXPECT_EQ(at(renderer, 200, 700), 0xff00ff00u);
+    const std::uint32_t half = at(renderer, 500, 700);
+    EXPECT_NEAR(static_cast<int>(half & 0xff), 128, 2);
+    EXPECT_EQ(half >> 24, 0xffu);
+}
+
+TEST_F(RendererStage, FadeToWhiteLiftsOpaqueTexelsByItsPercent) {
+    Sprite* sprite = addSprite(halves(20, 20, kRed, kRed), 300, 300);
+    engine::RefPtr<engine::ProgramState> state(engine::ProgramState::create("fade-to-white"));
+    sprite->setProgramState(state.get());
+    Renderer renderer(1);
+    for (const auto& [percent, expected] : {std::pair{0.0f, kRed}, {1.0f, kWhite}}) {
+        state->setUniformFloat("percent", percent);
+        renderer.render(*scene_);
+        EXPECT_EQ(at(renderer, 300, 300), expected) << percent;
+    }
+}
+
+TEST_F(RendererStage, ProgressBarShowsTheFilledPartOnly) {
+    auto* bar = engine::ProgressTimer::create(Sprite::createWithTexture(halves(100, 10, kRed, kRed)));
+    bar->setType(engine::ProgressTimer::Type::Bar);
+    bar->setMidpoint({0, 0.5f});
+    bar->setBarChangeRate({1, 0});
+    bar->setPercentage(30);
+    bar->setPosition(400, 500);
+    scene_->addChild(bar);
+    Renderer renderer(1);
+    renderer.render(*scene_);
+    EXPECT_EQ(at(renderer, 355, 500), kRed);
+    EXPECT_EQ(at(renderer, 375, 500), kRed);
+    EXPECT_EQ(at(renderer, 385, 500), kBlack);
+    EXPECT_EQ(at(renderer, 440, 500), kBlack);
+}
+
+TEST_F(RendererStage, BandsDrawTheSameFrameAsOneThread) {
+    scene_->addChild(engine::LayerColor::create(Color4B(20, 40, 60, 255)));
+    for (int i = 0; i < 12; ++i) {
+        Sprite* sprite = addSprite(halves(120, 90, kRed, 0x80000080u), 60.0f + i * 60, 100.0f + i * 100);
+        sprite->setRotation(i * 17.0f);
+        sprite->setScale(0.5f + i * 0.2f);
+        sprite->setOpacity(static_cast<std::uint8_t>(255 - i * 10));
+    }
+    Renderer one(1);
+    Renderer four(4);
+    one.render(*scene_);
+    four.render(*scene_);
+    // Bands may round an antialiased edge a little differently, but leave no seam or gap.
+    int worst = 0;
+    for (int y = 0; y < 1366; ++y)
+        for (int x = 0; x < 768; ++x)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int p = static_cast<int>((one.framePixel(x, y) >> shift) & 0xff);
+                const int q = static_cast<int>((four.framePixel(x, y) >> shift) & 0xff);
+                worst = std::max(worst, std::abs(p - q));
+            }
+    EXPECT_LE(worst, 3);
+}
+
+TEST_F(RendererStage, RenderTextureReadsBackRedInTheLowByte) {
+    engine::RefPtr<engine::RenderTexture> target(engine::RenderTexture::create(4, 4));
+    engine::RefPtr<Sprite> sprite(Sprite::createWithTexture(halves(4, 4, kRed, kBlue)));
+    sprite->setPosition(2, 2);
+    target->begin();
+    sprite->visit(engine::Director::getInstance()->getRenderer(), engine::AffineTransform());
+    target->end();
+    const std::vector<std::uint32_t> pixels = target->readPixels();
+    ASSERT_EQ(pixels.size(), 16u);
+    EXPECT_EQ(pixels[0], 0xff0000ffu);   // red
+    EXPECT_EQ(pixels[3], 0xffff0000u);   // blue
+}
+
+}  // namespace

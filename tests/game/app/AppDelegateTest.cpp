@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/Public_universal.h"
+#include "engine/base/Director.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/event/EventListener.h"
+#include "engine/scene/Scene.h"
+#include "home/Home.h"
+#include "screens/welcome/WelcomePage.h"
+#include "support/Stage.h"
+
+namespace {
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+template <class Layer>
+bool runs(engine::Scene* scene) {
+    return scene && scene->getChildrenCount() == 1 && dynamic_cast<Layer*>(scene->getChildren().front());
+}
+
+TEST(AppDelegateTest, FirstLaunchCopiesTheLanguageFileAndShowsTheWelcomePagesOnce) {
+    testing_support::Stage stage;
+    Public_universal::getInstance()->setFirstOpen(true);
+    AppDelegate app;
+    EXPECT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_FALSE(Public_universal::getInstance()->getFirstOpen());
+    EXPECT_TRUE(runs<WelcomePage>(engine::Director::getInstance()->getRunningScene()));
+    const auto copy = stage.writableDir() / "Language.plist";
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(readAll(copy), readAll(std::filesystem::path(WHIRLIGO_RESOURCE_DIR) / "res/Language.plist"));
+    EXPECT_FALSE(readAll(copy).empty());
+
+}
+
+TEST(AppDelegateTest, LaterLaunchesGoHomeAndLeaveThePlayersLanguageCopyAlone) {
+    testing_support::Stage stage;
+    const auto copy = stage.writableDir() / "Language.plist";
+    std::ofstream(copy) << "changed by the player";
+    Public_universal::getInstance()->setFirstOpen(false);
+    AppDelegate app;
+    app.applicationDidFinishLaunching();
+    stage.frames(1);
+    EXPECT_TRUE(runs<Home>(engine::Director::getInstance()->getRunningScene()));
+    EXPECT_EQ(readAll(copy), "changed by the player");
+}
+
+TEST(AppDelegateTest, ReturningFromTheBackgroundPostsOnceAfterTheLoopRestarted) {
+    testing_support::Stage stage;
+    Public_universal::getInstance()->setFirstOpen(false);
+    AppDelegate app;
+    app.applicationDidFinishLaunching();
+    stage.frames(1);
+    std::vector<bool> loopRunningAtEvent;
+    auto* director = engine::Director::getInstance();
+    director->getEventDispatcher().addCustomEventListener(
+        "_THE_GAME_RETURN_FOREGROUND",
+        [&](engine::EventCustom*) { loopRunningAtEvent.push_back(director->isAnimating()); });
+    app.applicationDidEnterBackground();
+    EXPECT_FALSE(director->isAnimating());
+    EXPECT_TRUE(loopRunningAtEvent.empty());
+    app.applicationWillEnterForeground();
+    EXPECT_EQ(loopRunningAtEvent, std::vector<bool>{true});
+}
+
+}  // namespace
