@@ -2,7 +2,7 @@
 PRESETS := default asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test bench build build-asan clean
+.PHONY: deps run test bench fuzz build build-asan clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,13 @@ bench: deps
 	cmake --preset default -DWHIRLIGO_BENCH=ON >/dev/null
 	cmake --build --preset default -j $(JOBS)
 	scripts/run-bench
+
+# The libFuzzer targets (clang), each run for FUZZ_TIME seconds; not part of `make test`.
+FUZZ_TIME ?= 60
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run $(FUZZ_TIME)
 
 clean:
 	rm -rf build

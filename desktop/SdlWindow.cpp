@@ -7,6 +7,14 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
         why = SDL_GetError();
         return nullptr;
     }
+    // Without a display SDL falls back to a driver that shows nothing; only take it when asked.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+        why = std::string("only the ") + driver + " video driver is available";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                   SDL_WINDOW_RESIZABLE);

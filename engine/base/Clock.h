@@ -23,7 +23,9 @@ public:
 
 private:
     bool fixed_ = false;
-    double time_ = 0;
+    // Kept apart so that small steps are not rounded away against an epoch-sized value.
+    double start_ = 0;
+    double elapsed_ = 0;
 };
 
 }  // namespace engine

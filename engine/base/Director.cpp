@@ -4,6 +4,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/View.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Renderer.h"
@@ -34,6 +35,8 @@ void Director::destroyInstance() {
 Director::Director() = default;
 
 Director::~Director() {
+    // First, while the main-thread queue it posts into still exists; its worker is joined here.
+    httpClient_.reset();
     if (nextScene_) {
         nextScene_->release();
         nextScene_ = nullptr;
@@ -148,5 +151,12 @@ SpriteFrameCache& Director::getSpriteFrameCache() { return lazy(spriteFrameCache
 ArmatureDataManager& Director::getArmatureDataManager() { return lazy(armatureDataManager_); }
 Renderer& Director::getRenderer() { return lazy(renderer_); }
 AudioEngine& Director::getAudioEngine() { return lazy(audioEngine_); }
+
+HttpClient& Director::getHttpClient() {
+    if (!httpClient_) {
+        httpClient_ = std::make_unique<HttpClient>([this](std::function<void()> fn) { performFunctionInMainThread(std::move(fn)); });
+    }
+    return *httpClient_;
+}
 
 }  // namespace engine

@@ -18,6 +18,7 @@ class AudioEngine;
 class ArmatureDataManager;
 class EventDispatcher;
 class FileUtils;
+class HttpClient;
 class Renderer;
 class FontCache;
 class Scene;
@@ -84,6 +85,8 @@ public:
     SpriteFrameCache& getSpriteFrameCache();
     ArmatureDataManager& getArmatureDataManager();
     AudioEngine& getAudioEngine();
+    /// Created on first use; its replies arrive through the main-thread queue.
+    HttpClient& getHttpClient();
     AutoreleasePool& autoreleasePool() { return pool_; }
     Logger& logger() { return logger_; }
     Clock& clock() { return clock_; }
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<SpriteFrameCache> spriteFrameCache_;
     std::unique_ptr<ArmatureDataManager> armatureDataManager_;
     std::unique_ptr<AudioEngine> audioEngine_;
+    std::unique_ptr<HttpClient> httpClient_;
     std::unique_ptr<View> view_;
     std::unique_ptr<Renderer> renderer_;
     bool renderingEnabled_ = false;

@@ -20,6 +20,8 @@ public:
     void setColor4B(const Color4B& color);
     /// The colour with the opacity as its alpha.
     [[nodiscard]] Color4B getColor4B() const;
+    /// Fills the content rectangle with the colour at the displayed opacity.
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
     LayerColor() = default;
 };

@@ -81,7 +81,7 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& transform) {
     quad.rect = sprite_->getTextureRect();
     quad.transform = transform;
     quad.size = getContentSize();
-    quad.color = Color3B(times(own.r, tint.r), times(own.g, tint.g), times(own.b, tint.b));
+    quad.color = Color3B{times(own.r, tint.r), times(own.g, tint.g), times(own.b, tint.b)};
     quad.opacity = times(getDisplayedOpacity(), sprite_->getOpacity());
     quad.flippedX = sprite_->isFlippedX();
     quad.flippedY = sprite_->isFlippedY();

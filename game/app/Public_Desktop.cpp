@@ -1,20 +1,35 @@
 #include "app/Public_Desktop.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/event/EventListener.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 
 namespace {
 
-constexpr int kVideoOverlayTag = 0x5644;  // "VD"
-
+// The overlay is the only record of a playing video, so a video never outlives its scene (or
+// the director of a finished test) as a stale "playing" flag.
 engine::Node* videoOverlay() {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    return scene ? scene->getChildByTag(kVideoOverlayTag) : nullptr;
+    return scene ? scene->getChildByTag(Public_Desktop::kVideoOverlayTag) : nullptr;
+}
+
+std::string countdownText(float remaining) {
+    return "VIDEO " + std::to_string(static_cast<int>(remaining + 0.999f));
+}
+
+// A video covers the game: nothing below may be touched while it plays.
+void swallowTouches(engine::Node* overlay) {
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, overlay);
 }
 
 }  // namespace
@@ -22,33 +37,40 @@ engine::Node* videoOverlay() {
 void Public_Desktop::showRewardBasedVideoAd(bool reopenBox) {
     engine::log("desktop: video advertisement (%s)", reopenBox ? "box re-open" : "reward");
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (!scene || videoPlaying_) return;
-    videoPlaying_ = true;
+    if (!adReady_) {
+        engine::log("desktop: no video advertisement is ready");
+        return;
+    }
+    if (!scene || isVideoPlaying()) return;
     const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
     const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
     auto* overlay = engine::LayerColor::create(engine::Color4B{0, 0, 0, 230});
     overlay->setPosition(origin);
     overlay->setContentSize(visible);
     scene->addChild(overlay, 1000, kVideoOverlayTag);
-    auto* label = engine::Label::createWithTTF("VIDEO", "fonts/WRYH.ttf", 48);
+    swallowTouches(overlay);
+    auto* label = engine::Label::createWithTTF(countdownText(kVideoSeconds), "fonts/WRYH.ttf", 48);
     if (label) {
         label->setPosition(visible.width / 2, visible.height / 2);
         overlay->addChild(label);
     }
     auto remaining = std::make_shared<float>(kVideoSeconds);
+    // The label is a child of the overlay, whose schedule this is, so it lives as long.
     overlay->schedule(
         [this, label, remaining](float dt) {
             *remaining -= dt;
-            if (label) label->setString("VIDEO " + std::to_string(static_cast<int>(*remaining + 0.999f)));
+            if (label) label->setString(countdownText(*remaining));
             if (*remaining <= 0) finishVideo();
         },
         0, "countdown");
 }
 
+bool Public_Desktop::isVideoPlaying() const { return videoOverlay() != nullptr; }
+
 bool Public_Desktop::finishVideo() {
-    if (!videoPlaying_) return false;
-    videoPlaying_ = false;
-    if (engine::Node* overlay = videoOverlay()) overlay->removeFromParent();
+    engine::Node* overlay = videoOverlay();
+    if (!overlay) return false;
+    overlay->removeFromParent();
     sendNotifiByAndroid();
     return true;
 }

@@ -3,20 +3,26 @@
 #include "app/Public_universal.h"
 
 /// The desktop stand-in for the phone's Java part: network and advertisement readiness are
-/// settings (both on by default), a rewarded video is a short countdown shown over the running
-/// scene, after which the reward call-back runs; sharing and Wi-Fi are only logged.
+/// settings (both on by default); a rewarded video is a countdown of kVideoSeconds shown over
+/// the running scene, swallowing every touch, after which the reward call-back
+/// (sendNotifiByAndroid) runs on the main thread; sharing and Wi-Fi are only logged.
 class Public_Desktop : public Public_universal {
 public:
     /// Seconds a stand-in video lasts.
     static constexpr float kVideoSeconds = 3.0f;
+    /// Tag of the countdown overlay in the running scene.
+    static constexpr int kVideoOverlayTag = 0x5644;  // "VD"
 
     bool connectedToNetwork() override { return network_; }
     void showInterstitialAd() override { showRewardBasedVideoAd(false); }
+    /// Starts the countdown; nothing (logged) when no video is ready, one is already playing or
+    /// no scene is running.
     void showRewardBasedVideoAd(bool reopenBox) override;
     bool isInterstitialAdReady() override { return isRewardBasedVideoAdReady(); }
     bool isRewardBasedVideoAdReady() override { return adReady_; }
     void createAndLoadInterstitial() override { createAndLoadRewardBasedVideo(); }
     void createAndLoadRewardBasedVideo() override;
+    /// Logged; answers false like the phone.
     bool openWIFISwitch() override;
     void singleShareSINA();
     void singleShareWEIXIN();
@@ -26,10 +32,10 @@ public:
     void setAdReady(bool ready) { adReady_ = ready; }
     /// Ends the video now (as if watched to the end); false when none is playing.
     bool finishVideo();
-    [[nodiscard]] bool isVideoPlaying() const { return videoPlaying_; }
+    /// True while the countdown overlay stands in the running scene.
+    [[nodiscard]] bool isVideoPlaying() const;
 
 private:
     bool network_ = true;
     bool adReady_ = true;
-    bool videoPlaying_ = false;
 };

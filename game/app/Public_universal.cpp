@@ -1,6 +1,10 @@
 #include "app/Public_universal.h"
 
+#if defined(__ANDROID__)
+#include "app/Public_Android.h"
+#else
 #include "app/Public_Desktop.h"
+#endif
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/event/EventDispatcher.h"
@@ -8,7 +12,11 @@
 #include "engine/platform/UserDefault.h"
 
 Public_universal* Public_universal::getInstance() {
+#if defined(__ANDROID__)
+    static Public_universal* instance = new Public_Android();
+#else
     static Public_universal* instance = new Public_Desktop();
+#endif
     return instance;
 }
 

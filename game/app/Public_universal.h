@@ -3,19 +3,23 @@
 #include <string>
 
 /// The bridge to the platform around the game: network state, video advertisements, sharing,
-/// the Wi-Fi settings. The base answers "nothing available"; each platform overrides.
+/// the Wi-Fi settings. The base answers "nothing available"; each platform overrides. It also
+/// keeps two flags in the preferences store and knows the folder of the current language's
+/// pictures.
 class Public_universal {
 public:
-    /// The bridge of this build's platform, created on first use.
+    /// The bridge of this build's platform (Public_Android on Android, Public_Desktop elsewhere),
+    /// created on first use and kept for the life of the process.
     static Public_universal* getInstance();
-    virtual ~Public_universal() = default;
 
     virtual bool connectedToNetwork();
+    /// Stores an opaque pointer; nothing on Android or the desktop uses it.
     virtual void setIOSAppController(void* controller);
     virtual void* getIOSAppController();
     virtual void initAdData();
+    /// Plays a video with the flag false.
     virtual void showInterstitialAd();
-    /// `reopenBox` is true for the rewarded re-open of a box.
+    /// `reopenBox` is true for the rewarded re-open of a box, false otherwise.
     virtual void showRewardBasedVideoAd(bool reopenBox);
     virtual bool isInterstitialAdReady();
     virtual bool isRewardBasedVideoAdReady();
@@ -23,13 +27,16 @@ public:
     virtual void createAndLoadRewardBasedVideo();
     virtual bool isWXAppInstalled();
     virtual bool openWIFISwitch();
+    // Declared after the operations so that they keep their slots 0 to 11.
+    virtual ~Public_universal() = default;
 
-    /// Path prefix of the current language's pictures; empty when unknown.
+    /// Path prefix of the current language's pictures ("LanguageArr" at "CurLanguage" of the
+    /// writable Language.plist); empty when the file, either key or the entry is missing.
     std::string getRootPath();
-    /// "AppFirstOpen": true until cleared.
+    /// "AppFirstOpen": true until cleared. The setter flushes the store.
     void setFirstOpen(bool firstOpen);
     bool getFirstOpen();
-    /// "isBoxOpen": the little gift box may be offered.
+    /// "isBoxOpen": the little gift box may be offered; true by default. The setter flushes.
     void setIsBoxOpen(bool open);
     bool getIsBoxOpen();
 
@@ -40,5 +47,7 @@ private:
     void* appController = nullptr;
 };
 
-/// The end of a rewarded video: posts the box re-open event, then the pop-window event.
+/// The end of a rewarded video (the Java part's native call-back, or the desktop's stand-in
+/// video): logs, then posts "_GADRewardBasedVideoAd_ReopenBox_Callback" and then
+/// "_GADRewardBasedVideoAd_PopWindow_Callback", synchronously. Main thread only.
 void sendNotifiByAndroid();

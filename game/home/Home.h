@@ -1,21 +1,33 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/DataHandle.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
 #include "ui/SceneLayer.h"
 
 namespace engine {
+class Armature;
+class Event;
+class Label;
+class Layer;
+class Menu;
+class ParticleSystem;
+class ProgressTimer;
 class Scene;
+class ScrollView;
 class Sprite;
 class Touch;
-class Event;
 }  // namespace engine
 
-/// The main screen: the big spinner that the player swipes, and everything around it.
+/// The main screen: the big spinner that the player swipes, the card slots and the backpack
+/// strip, the counters, the function menu and the props. Feature screens open over it as
+/// child layers. Node references below are non-owning: the nodes are children of this layer.
 class Home : public SceneLayer {
 public:
     static Home* create();
@@ -27,10 +39,41 @@ public:
     void onExitTransitionDidStart() override;
     void onExit() override;
 
+    // Main spinner, card slots and backpack strip.
     /// Makes the spinner with this id the main spinner.
     void setNewMainSpinner(const std::string& spinnerId);
-    /// Stops the main spinner and forgets the swipe state.
+    /// Stops the main spinner and removes its effects.
     void resetSpinnerState();
+    /// Rebuilds the card-slot row from Cardslot.plist.
+    void addOrRefreshSlots();
+    /// Resizes `slotRotationSamples` to two entries per slot.
+    void resetSlotAngleVec();
+    /// Builds the backpack strip once.
+    void BackpacksInit();
+    /// Refreshes the strip's pictures without rebuilding it.
+    void addOrRefreshBackpacks();
+    /// Redraws the gold counter and stores the new total.
+    void setCurrentGoldNum(std::int64_t gold);
+
+    // Income: turns into gold, props, sounds, server time, flying coins.
+    void adjustCircleNumUpdate(float dt);
+    /// The prop buttons' actions.
+    void useSpeedProp();
+    void useGoldProp();
+
+    // Counters and the function menu.
+    void changeGoldNumUI(std::int64_t gold);
+    void addFiveFunctionMenu();
+    void jumpToFunctionInterface(int index);
+    void refreshMainInfo();
+    /// `which` 0: the speed prop's count; any other value: the gold prop's.
+    void changePropNumUI(int count, int which);
+    void changeBoxTishiNumUI(int count);
+
+    // Offline profit and the in-game guide.
+    void openExtraProfit(bool requestNow);
+    void hangUpGetGoldLayer(int amount);
+    void openGuide(int step);
 
     // Kinetics of the main spinner and the slot spinners.
     void startAndClearTime();
@@ -53,18 +96,92 @@ public:
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
     void onTouchEnded(engine::Touch* touch, engine::Event* event);
 
-    engine::Sprite* drawerHandle = nullptr;
+    std::vector<engine::Sprite*> speedPropNumSprites;
+    std::vector<engine::Sprite*> goldPropNumSprites;
+    std::vector<std::uint32_t> spinSoundIds;
+    engine::Menu* settingsButton = nullptr;
+    engine::Layer* guideLayer = nullptr;
+    int slotSuitBonus = 1;
+    std::vector<engine::Armature*> speedEffectArmatures;
+    std::vector<engine::ParticleSystem*> speedEffectParticles;
+    engine::Sprite* speedPropEffect = nullptr;
+    std::vector<engine::Armature*> slotPayoutArmatures;
+    std::vector<engine::ParticleSystem*> slotGoldPropParticles;
+    double serverTimeTimer = 0;
+    double propSecondTimer = 0;
+    double coinFlightTimer = 0;
+    double slotThreeCheckTimer = 0;
+    bool halfTurnSoundLatch = false;
+    engine::Label* boxNumLabel = nullptr;
+    std::vector<std::string> functionMenuImages;
+    std::vector<engine::Sprite*> functionMenuButtons;
+    engine::Layer* currentFunctionLayer = nullptr;
+    std::vector<engine::Sprite*> goldCounterSprites;
+    std::vector<engine::Sprite*> boxNumSprites;
     engine::Sprite* mainSpinner = nullptr;
+    engine::Menu* speedPropButton = nullptr;
+    engine::Menu* goldPropButton = nullptr;
+    engine::Sprite* drawerHandle = nullptr;
     int touchMode = 0;
     std::vector<double> swipeSpeeds;
+    std::vector<CardslotDataHandle> cardSlots;
     double dragTime = 0;
     engine::Vec2 touchBeginPoint;
     float touchTravel = 0;
     /// Retained: a finished rotation leaves the action manager but may still be the last entry.
     std::vector<engine::RefPtr<engine::Action>> spinActions;
+    std::vector<double> mainRotationHistory;
+    std::vector<double> slotRotationSamples;
+    std::vector<engine::ProgressTimer*> propTimeBars;
+    std::vector<double> circleTotals;
+    std::vector<CardslotDataHandle> backpackEntries;
+    engine::Sprite* draggedSprite = nullptr;
+    engine::Layer* backpackContainer = nullptr;
+    engine::ScrollView* backpackScrollView = nullptr;
+    engine::Menu* giftBoxButton = nullptr;
 
 private:
     void addTouchLayer();
     void swipeEnded(engine::Vec2 endPoint);
     [[nodiscard]] double lastSpinFactor() const;
+
+    // Drawer, drag and drop and slot unlocking, beside the swipe.
+    /// The card slots' part of a touch began: empty when no slot takes the touch, else whether
+    /// the touch is claimed.
+    std::optional<bool> touchBeganOnSlots();
+    void touchBeganOnBackpack(engine::Touch* touch);
+    void gestureMoved(engine::Touch* touch);
+    void gestureEnded();
+
+    // Pieces of the main spinner's set-up and of the income tick, in the tick's order.
+    void addMainSpinnerEffect(const std::string& spinnerId);
+    /// Marks the card slot at `position` as unlockable and rebuilds the row.
+    void offerSlot(int position);
+    void updateSlotSuitBonus();
+    /// True when the main spinner moved this frame; `lastDelta` gets the degrees counted.
+    /// Payments due are added to `earned`.
+    bool countMainTurns(double rot, double& lastDelta, std::optional<std::int64_t>& earned);
+    void countSlotTurns(std::optional<std::int64_t>& earned);
+    void showSpeedEffects(bool show);
+    void offerSlotsByProgress(float dt);
+    void playTickSound(double rot);
+    void countPropsDown();
+    void throwCoins();
+    /// `which` 0: the speed prop; 1: the gold prop.
+    void startProp(int which);
+
+    // Pieces of the screen's assembly, the gift box and the function menu.
+    void addSpeedPropEffect();
+    /// A prop button at (698, y) with its time bar appended to `propTimeBars`.
+    engine::Menu* addPropButton(const std::string& picture, float y, void (Home::*action)());
+    void addSlotPayoutEffects();
+    void openSettings();
+    [[nodiscard]] bool isFunctionOpen(int index) const;
+    void showGiftBox();
+    void closeGiftBox();
+    void offerGift();
+    void addFunctionMenuTouch();
+    /// Index of the function button under a point of this layer; -1 for none.
+    [[nodiscard]] int functionButtonAt(engine::Vec2 point) const;
+    void closeFunctionLayer();
 };

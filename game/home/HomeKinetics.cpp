@@ -156,11 +156,18 @@ bool Home::onTouchBegan(engine::Touch* touch, engine::Event*) {
     startAndClearTime();
     touchTravel = 0;
     touchMode = 0;
+    if (const std::optional<bool> claimed = touchBeganOnSlots()) return *claimed;
     const bool drawerClosed = !drawerHandle || drawerHandle->getName() == "up";
     if (engine::Rect(0, 150, 768, 800).containsPoint(touchBeginPoint) && drawerClosed) {
         touchMode = 1;
         return true;
     }
+    if (drawerHandle && drawerHandle->getBoundingBox().containsPoint(touchBeginPoint) &&
+        DataHandle::getInstance()->getIsGuideFinish()) {
+        touchMode = 2;
+        return true;
+    }
+    touchBeganOnBackpack(touch);
     return true;
 }
 
@@ -168,10 +175,12 @@ void Home::onTouchMoved(engine::Touch* touch, engine::Event*) {
     const engine::Vec2 previous = convertToNodeSpace(touch->getPreviousLocation());
     const engine::Vec2 current = convertToNodeSpace(touch->getLocation());
     touchTravel += pGetDistance(previous, current);
+    gestureMoved(touch);
 }
 
 void Home::onTouchEnded(engine::Touch* touch, engine::Event*) {
     if (touchMode == 1 && touchTravel >= 5) swipeEnded(convertToNodeSpace(touch->getLocation()));
+    gestureEnded();
 }
 
 void Home::swipeEnded(engine::Vec2 endPoint) {

@@ -160,7 +160,8 @@ TEST_P(HomeScreenshot, ShowsTheSpinnerOverTheBackgroundThroughTheNoBorderView) {
     EXPECT_TRUE(looksRed(pixel(444, 796))) << std::hex << pixel(444, 796);   // its upper arm
     EXPECT_TRUE(looksRed(pixel(225, 626))) << std::hex << pixel(225, 626);   // its lower left arm
     EXPECT_TRUE(looksNight(pixel(100, 1166))) << std::hex << pixel(100, 1166);
-    EXPECT_TRUE(looksNight(shot.at(2, 2))) << std::hex << shot.at(2, 2);
+    // The left edge halfway down: the corners hold the function menu and the card slots.
+    EXPECT_TRUE(looksNight(shot.at(2, shot.height() / 2))) << std::hex << shot.at(2, shot.height() / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, HomeScreenshot,

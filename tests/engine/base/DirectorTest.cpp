@@ -42,7 +42,10 @@ TEST(Director, FixedClockAdvancesWithTheFrames) {
     stage.run(engine::Scene::create());
     const double start = Director::getInstance()->clock().now();
     stage.frames(120);
-    EXPECT_NEAR(Director::getInstance()->clock().now() - start, 2.0, 1e-4);
+    EXPECT_NEAR(Director::getInstance()->clock().now() - start, 2.0, 1e-6);
+    // Two hours of frames stay on time against an epoch-sized start.
+    stage.frames(432000 - 120);
+    EXPECT_NEAR(Director::getInstance()->clock().now() - start, 7200.0, 1e-3);
 }
 
 TEST(Director, SeededRandomSourceRepeats) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/Renderer.h"
 #include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
 #include "support/Stage.h"
 
 namespace {
@@ -34,6 +36,21 @@ TEST(LayerColor, CoversTheDesignAreaOrTheGivenSize) {
         EXPECT_EQ(c.layer->getColor(), (Color3B{c.color.r, c.color.g, c.color.b}));
         EXPECT_EQ(c.layer->getColor4B(), c.color);
     }
+}
+
+TEST(LayerColor, DrawsItsRectangleAtItsOpacity) {
+    Stage stage;
+    auto* scene = engine::Scene::create();
+    auto* white = LayerColor::create(Color4B{255, 255, 255, 255}, 100, 100);
+    white->setPosition(10, 10);
+    scene->addChild(white);
+    scene->addChild(LayerColor::create(Color4B{0, 0, 0, 128}));
+    stage.run(scene);
+    engine::Renderer renderer(1);
+    renderer.render(*scene);
+    // Frame rows count from the top; design y from the bottom.
+    EXPECT_EQ(renderer.framePixel(50, 1366 - 50), 0xff7f7f7fu);
+    EXPECT_EQ(renderer.framePixel(200, 1366 - 50), 0xff000000u);
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Public_universal.h"
+#include "data/DataHandle.h"
+#include "engine/base/Director.h"
+#include "engine/base/View.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Scene.h"
+#include "home/Home.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A Home screen past the guide with spinners 10002 and 10003 in slots 0 and 1, spinner 10004
+// owned, and the drawer open, so the backpack strip can be touched.
+struct DrawerStage {
+    DrawerStage() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "whirligo-bench-XXXXXX").string();
+        dir = mkdtemp(pattern.data()) ? pattern : std::string();
+        engine::Director::destroyInstance();
+        auto* director = engine::Director::getInstance();
+        director->logger().setEchoToStderr(false);
+        director->clock().setFixed(1767268800.0);
+        auto view = std::make_unique<engine::View>("Whirligo", engine::Size(768, 1366));
+        view->setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
+        director->setView(std::move(view));
+        auto& files = director->getFileUtils();
+        files.setResourceRoot(WHIRLIGO_RESOURCE_DIR);
+        files.setWritablePath(dir);
+        files.addSearchPath("res/");
+        files.addSearchPath("fonts/");
+
+        Public_universal::getInstance()->setFirstOpen(false);
+        auto* data = DataHandle::getInstance();
+        data->setIsGuideFinish(true);
+        for (int slot = 0; slot < 2; ++slot) {
+            const std::string id = std::to_string(10002 + slot);
+            data->setCardslotInfoToPlist(slot, "isSlotUnLocked", true);
+            data->setCardslotInfoToPlist(slot, "isSlotEmpty", false);
+            data->setCardslotInfoToPlist(slot, "currentSlotSpinnerId", id);
+            data->setSpinnerInfoToPlist(id, "SpinnerIsUnLocked", true);
+            data->setSpinnerInfoToPlist(id, "SpinnerIsUsed", true);
+        }
+        data->setSpinnerInfoToPlist("10004", "SpinnerIsUnLocked", true);
+
+        engine::Scene* scene = Home::createScene();
+        director->runWithScene(scene);
+        home = dynamic_cast<Home*>(scene->getChildren().front());
+        events().touchBegan(0, engine::Vec2(384, 113));
+        events().touchEnded(0, engine::Vec2(384, 113));
+        for (int i = 0; i < 10; ++i) director->mainLoop(kFrame);
+    }
+    ~DrawerStage() {
+        engine::Director::destroyInstance();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    static engine::EventDispatcher& events() { return engine::Director::getInstance()->getEventDispatcher(); }
+    // Where backpack cell `cell` shows on the screen.
+    [[nodiscard]] engine::Vec2 cell(int index) const {
+        const engine::Node* node = home->backpackEntries[static_cast<std::size_t>(index)].spinnerNode;
+        return node->getParent()->convertToWorldSpace(node->getPosition());
+    }
+    [[nodiscard]] engine::Vec2 slot(int index) const {
+        return home->cardSlots[static_cast<std::size_t>(index)].cellNode->getPosition() + home->getPosition();
+    }
+
+    std::string dir;
+    Home* home = nullptr;
+};
+
+// The touch began on a backpack spinner: the slot and drawer tests, the pixel hit test on the
+// cell under the finger, the dragged picture.
+void BM_BackpackDragBegan(benchmark::State& state) {
+    DrawerStage stage;
+    const engine::Vec2 at = stage.cell(3);
+    for (auto _ : state) {
+        DrawerStage::events().touchBegan(0, at);
+        state.PauseTiming();
+        if (stage.home->touchMode != 3) state.SkipWithError("no drag started");
+        // A tap: the picture goes back, nothing is written.
+        DrawerStage::events().touchEnded(0, at);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BackpackDragBegan)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A backpack spinner dropped on an occupied slot: the stored slot and both spinners' flags are
+// written and the slot row is rebuilt. The two spinners take turns, so every drop does the same.
+void BM_DropOntoOccupiedSlot(benchmark::State& state) {
+    DrawerStage stage;
+    const engine::Vec2 target = stage.slot(0);
+    const engine::Vec2 cells[] = {stage.cell(3), stage.cell(1)};
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const engine::Vec2 from = cells[turn];
+        turn = 1 - turn;
+        DrawerStage::events().touchBegan(0, from);
+        DrawerStage::events().touchMoved(0, (from + target) * 0.5f);
+        DrawerStage::events().touchMoved(0, target);
+        if (stage.home->touchMode != 3) state.SkipWithError("no drag started");
+        state.ResumeTiming();
+        DrawerStage::events().touchEnded(0, target);
+    }
+}
+BENCHMARK(BM_DropOntoOccupiedSlot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "data/DataHandle.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+#include "app/Public_universal.h"
+#include "engine/base/Director.h"
+#include "engine/base/Logger.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpResponse.h"
+#include "ui/QuickC.h"
+
+#ifndef WHIRLIGO_DEFAULT_TIME_URL
+#error "the build defines WHIRLIGO_DEFAULT_TIME_URL, the server-time service's base URL"
+#endif
+
+namespace {
+
+constexpr const char* kServerTimePath = "/webservice/v2.1/user/getServerTime.php";
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string serverTimeBase() {
+    std::string base = environment("WHIRLIGO_TIME_URL");
+    if (base.empty()) base = WHIRLIGO_DEFAULT_TIME_URL;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+// The stamp decides offline pay, so it is only taken from a peer whose certificate checks out.
+bool isHttps(const std::string& url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() < scheme.size()) return false;
+    return std::equal(scheme.begin(), scheme.end(), url.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The body of a complete 200 reply; empty (with the reason logged) otherwise.
+std::string responseBody(const engine::HttpResponse* response) {
+    std::string body;
+    if (!response) {
+        engine::log("response = null");
+        return body;
+    }
+    if (!response->getErrorBuffer().empty()) engine::log("%s", response->getErrorBuffer().c_str());
+    if (response->getResponseCode() == 200) {
+        const auto& data = response->getResponseData();
+        body.assign(data.begin(), data.end());
+        if (body.empty()) engine::log("data size = %lu", static_cast<unsigned long>(data.size()));
+    } else {
+        engine::log("code = %ld", response->getResponseCode());
+    }
+    return body;
+}
+
+const engine::Value* member(const engine::Value& object, const char* key, engine::Value::Type type) {
+    if (object.getType() != engine::Value::Type::Map) return nullptr;
+    const auto& map = object.asValueMap();
+    const auto it = map.find(key);
+    return it != map.end() && it->second.getType() == type ? &it->second : nullptr;
+}
+
+std::optional<std::string> serverDateTime(const engine::Value& reply) {
+    using Type = engine::Value::Type;
+    const engine::Value* code = member(reply, "RetCode", Type::String);
+    if (!code || code->asString() != "0000") return std::nullopt;
+    const engine::Value* data = member(reply, "Data", Type::Map);
+    const engine::Value* dateTime = data ? member(*data, "DateTime", Type::String) : nullptr;
+    if (!dateTime) return std::nullopt;
+    return dateTime->asString();
+}
+
+// The text from `pos` up to `separator` (or the end), moving `pos` past the separator.
+std::string nextField(const std::string& text, std::size_t& pos, char separator) {
+    if (pos >= text.size()) return "";
+    const std::size_t end = text.find(separator, pos);
+    std::string field = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? text.size() : end + 1;
+    return field;
+}
+
+// Bounded so that text outside the stamp form cannot overflow the calendar fields.
+int stampNumber(const std::string& field) {
+    constexpr std::int64_t kLimit = 1000000;
+    return static_cast<int>(std::clamp<std::int64_t>(QuickC::str2int(field), -kLimit, kLimit));
+}
+
+std::time_t localSeconds(const std::string& stamp) {
+    std::size_t pos = 0;
+    std::tm tm{};
+    tm.tm_year = stampNumber(nextField(stamp, pos, '-')) - 1900;
+    tm.tm_mon = stampNumber(nextField(stamp, pos, '-')) - 1;
+    tm.tm_mday = stampNumber(nextField(stamp, pos, ' '));
+    tm.tm_hour = stampNumber(nextField(stamp, pos, ':'));
+    tm.tm_min = stampNumber(nextField(stamp, pos, ':'));
+    tm.tm_sec = stampNumber(stamp.substr(std::min(pos, stamp.size())));
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+}  // namespace
+
+void DataHandle::request(const std::string& url, const std::map<std::string, std::string>& /*params*/,
+                         RequestCallback callback, engine::HttpRequest::Method method, bool immediate) {
+    if (!Public_universal::getInstance()->connectedToNetwork()) {
+        engine::log("未连接网络");
+        if (callback) callback(engine::Value());
+        return;
+    }
+    engine::HttpRequest request;
+    request.setUrl(url);
+    request.setMethod(method);
+    request.setResponseCallback([callback = std::move(callback)](const engine::HttpResponse* response) {
+        const engine::Value reply = DataHandle::getInstance()->valueFromJsonString(responseBody(response));
+        if (callback) callback(reply);
+    });
+    auto& client = engine::Director::getInstance()->getHttpClient();
+    if (immediate) {
+        client.sendImmediate(std::move(request));
+    } else {
+        client.send(std::move(request));
+    }
+}
+
+void DataHandle::requestServerTime(std::function<void(const std::string& dateTime)> callback) {
+    if (!callback) return;
+    const std::string base = serverTimeBase();
+    if (!isHttps(base)) {
+        engine::log("server-time URL is not HTTPS: %s", base.c_str());
+        engine::log("请求服务器时间失败");
+        callback("");
+        return;
+    }
+    const std::string ca = environment("WHIRLIGO_TIME_CA");
+    if (!ca.empty()) engine::Director::getInstance()->getHttpClient().setCaFile(ca);
+    auto onReply = [callback = std::move(callback)](const engine::Value& reply) {
+        const std::optional<std::string> dateTime = serverDateTime(reply);
+        if (!dateTime) {
+            engine::log("请求服务器时间失败");
+            callback("");
+            return;
+        }
+        engine::log("当前服务器时间:%s", dateTime->c_str());
+        callback(*dateTime);
+    };
+    request(base + kServerTimePath, {}, std::move(onReply), engine::HttpRequest::Method::Get, false);
+}
+
+std::string DataHandle::getCurrentSystemTime() {
+    const auto now = static_cast<std::time_t>(engine::Director::getInstance()->clock().seconds());
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return QuickC::int2str(tm.tm_year + 1900) + "-" + QuickC::int2str(tm.tm_mon + 1) + "-" +
+           QuickC::int2str(tm.tm_mday) + " " + QuickC::int2str(tm.tm_hour) + ":" + QuickC::int2str(tm.tm_min) +
+           ":" + QuickC::int2str(tm.tm_sec);
+}
+
+double DataHandle::getDifTime(const std::string& time1, const std::string& time2) {
+    if (time1.empty() || time2.empty()) return 0;
+    engine::log("time1:%s", time1.c_str());
+    engine::log("time2:%s", time2.c_str());
+    const std::time_t seconds1 = localSeconds(time1);
+    const std::time_t seconds2 = localSeconds(time2);
+    engine::log("oo-time1:%s", time1.c_str());
+    engine::log("oo-time2:%s", time2.c_str());
+    return std::difftime(seconds1, seconds2);
+}

@@ -1,0 +1,4 @@
+#include "home/Home.h"
+
+// The in-game guide has no steps yet.
+void Home::openGuide(int) {}

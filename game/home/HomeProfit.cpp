@@ -1,0 +1,133 @@
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "app/Public_universal.h"
+#include "data/DataHandle.h"
+#include "data/LittleGiftTimer.h"
+#include "engine/base/Director.h"
+#include "engine/base/Logger.h"
+#include "engine/base/RefPtr.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/event/EventListener.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "home/Home.h"
+#include "ui/PopupLayer.h"
+#include "ui/QuickC.h"
+
+namespace {
+
+constexpr int kDialogZ = 30;
+constexpr int kDialogFont = 40;
+// One gold per this many seconds away with a single occupied slot (or none).
+constexpr int kSecondsPerGold = 300;
+
+bool chinese() { return DataHandle::getInstance()->getLanguageIndex() == 0; }
+
+// Share of the purse paid at once without a network, by the time away in seconds.
+float reducedShare(double away) {
+    if (away <= 3600) return 0.0f;
+    if (away <= 7200) return 0.2f;
+    if (away <= 10800) return 0.3f;
+    return 0.4f;
+}
+
+// Whole gold earned in `away` seconds; the seconds are clamped so that the cast stays defined.
+std::int64_t earnedGold(double away, int occupied) {
+    const int secondsPerGold = kSecondsPerGold / std::max(occupied, 1);
+    const double clamped = std::clamp(away, 0.0, static_cast<double>(INT_MAX));
+    return static_cast<int>(clamped) / secondsPerGold;
+}
+
+void offerNoNetworkChoice(Home* home, double away) {
+    const char* text = chinese() ? "联网可获得全额离线收益哦" : "Network can get the full\n amount of offline income Oh";
+    PopupLayer* dialog = PopupLayer::create(
+        text, [] { Public_universal::getInstance()->openWIFISwitch(); }, home, false, kDialogFont, kDialogZ);
+    if (!dialog) return;
+    dialog->setCancelCallback([home, away] {
+        auto* data = DataHandle::getInstance();
+        // The purse as it stands now, so a second dialog answered later cannot pay it twice.
+        const float share = static_cast<float>(data->getHangUpProfit()) * reducedShare(away);
+        home->hangUpGetGoldLayer(static_cast<int>(share));
+        data->setHangUpProfit(0);
+    });
+}
+
+// The Home screen on the stage now; a reply may arrive after the screen that asked has gone.
+Home* runningHome() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* home = dynamic_cast<Home*>(child)) return home;
+    }
+    return nullptr;
+}
+
+void payOfflineProfit(int occupied, std::string now) {
+    Home* home = runningHome();
+    if (!home) {
+        // Nothing is measured, so the next start still pays this time away.
+        engine::log("离线收益: 没有主界面");
+        return;
+    }
+    auto* data = DataHandle::getInstance();
+    if (now.empty()) now = data->getCurrentSystemTime();
+    const double away = std::fabs(data->getDifTime(data->getServerTime(), now));
+    engine::log("difTime:%f", away);
+    const std::int64_t purse = std::min<std::int64_t>(data->getHangUpProfit() + earnedGold(away, occupied), INT_MAX);
+    data->setHangUpProfit(static_cast<int>(purse));
+    if (purse > 0) {
+        if (Public_universal::getInstance()->connectedToNetwork()) {
+            home->hangUpGetGoldLayer(static_cast<int>(purse));
+            data->setHangUpProfit(0);
+        } else {
+            offerNoNetworkChoice(home, away);
+        }
+    }
+    data->setServerTime(now);
+}
+
+void askServerForProfit(int occupied) {
+    DataHandle::getInstance()->requestServerTime(
+        [occupied](const std::string& now) { payOfflineProfit(occupied, now); });
+}
+
+}  // namespace
+
+void Home::openExtraProfit(bool requestNow) {
+    LittleGiftTimer::getInstance()->startschedule();
+    const int occupied = static_cast<int>(
+        std::count_if(cardSlots.begin(), cardSlots.end(), [](const CardslotDataHandle& slot) { return slot.spinnerNode; }));
+    if (requestNow) askServerForProfit(occupied);
+    // Tied to this layer, which lives for the whole run.
+    auto* listener = engine::EventListenerCustom::create("_THE_GAME_RETURN_FOREGROUND", [occupied](engine::EventCustom*) {
+        engine::log("游戏回到前台");
+        askServerForProfit(occupied);
+    });
+    engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
+}
+
+void Home::hangUpGetGoldLayer(int amount) {
+    if (amount < 1) return;
+    engine::RefPtr<engine::LayerColor> cover = engine::LayerColor::create(engine::Color4B{128, 128, 128, 128});
+    addChild(cover.get(), kDialogZ);
+    auto* blocker = engine::EventListenerTouchOneByOne::create();
+    blocker->setSwallowTouches(true);
+    blocker->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(blocker, cover.get());
+
+    const std::string prefix = chinese() ? "您在离线期间共收获金币:" : "You have harvested gold coins\n during offline: ";
+    PopupLayer::create(
+        prefix + QuickC::int2str(amount),
+        [this, cover, amount] {
+            auto* data = DataHandle::getInstance();
+            const std::int64_t gold = data->getAllSpinnerGold() + amount;
+            data->setAllSpinnerGold(static_cast<double>(gold));
+            changeGoldNumUI(gold);
+            cover->removeFromParent();
+        },
+        this, true, kDialogFont, kDialogZ);
+}

@@ -1,0 +1,24 @@
+#include "screens/achievements/chengjiuLayer.h"
+
+#include "engine/base/Director.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/event/EventListener.h"
+
+chengjiuLayer* chengjiuLayer::create() { return engine::createNode<chengjiuLayer>(); }
+
+bool chengjiuLayer::init() {
+    if (!SceneLayer::init()) return false;
+    setPosition(0, 0);
+    return true;
+}
+
+void chengjiuLayer::onEnterTransitionDidFinish() {
+    SceneLayer::onEnterTransitionDidFinish();
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    listener->onTouchMoved = [](engine::Touch*, engine::Event*) {};
+    listener->onTouchEnded = [](engine::Touch*, engine::Event*) {};
+    listener->onTouchCancelled = [](engine::Touch*, engine::Event*) {};
+    engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ui/SceneLayer.h"
+
+/// The shop, opened over the Home screen. For now an empty screen that takes every touch.
+class shangchengLayer : public SceneLayer {
+public:
+    static shangchengLayer* create();
+
+    /// Stands at (0, 0) inside its parent.
+    bool init() override;
+    /// Registers the listener that keeps every touch from the screens beneath.
+    void onEnterTransitionDidFinish() override;
+};

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "Player.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HomeScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("whirligo-homescreen-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    PlayerOptions options() {
+        PlayerOptions o;
+        o.headless = true;
+        o.dataDir = (dir_ / "data").string();
+        o.resources = WHIRLIGO_RESOURCE_DIR;
+        o.width = 768;
+        o.height = 1366;
+        o.clock = "2026-01-01 12:00:00";
+        o.seed = 7;
+        o.network = false;
+        return o;
+    }
+
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    std::string writeScript(const std::string& text) {
+        std::ofstream(path("scenario.txt")) << text;
+        return path("scenario.txt");
+    }
+
+    static rapidjson::Document readJson(const std::string& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        rapidjson::Document doc;
+        doc.Parse(text.str().c_str());
+        return doc;
+    }
+
+    fs::path dir_;
+};
+
+const rapidjson::Value* findNode(const rapidjson::Value& node, const std::function<bool(const rapidjson::Value&)>& match) {
+    if (match(node)) return &node;
+    if (!node.HasMember("children")) return nullptr;
+    for (const auto& child : node["children"].GetArray())
+        if (const auto* found = findNode(child, match)) return found;
+    return nullptr;
+}
+
+const rapidjson::Value* ofKind(const rapidjson::Value& root, const std::string& kind) {
+    return findNode(root, [&](const rapidjson::Value& n) { return std::string(n["kind"].GetString()) == kind; });
+}
+
+const rapidjson::Value* withTexture(const rapidjson::Value& root, const std::string& texture) {
+    return findNode(root, [&](const rapidjson::Value& n) {
+        return n.HasMember("texture") && std::string(n["texture"].GetString()) == texture;
+    });
+}
+
+// Function button 1 (upgrade) stands at (230.4, H - 46); button 0 (the Home screen) at (76.8, H - 46).
+TEST_F(HomeScenario, TheUpgradeButtonOpensItsScreenAndTheHomeButtonClosesIt) {
+    PlayerOptions o = options();
+    o.script = writeScript("wait 0.5\ntap 230.4 1320\nwait 0.2\ndump " + path("open.json") +
+                           "\ntap 76.8 1320\nwait 0.2\ndump " + path("closed.json") + "\n");
+    ASSERT_EQ(Player(o).run(), 0);
+
+    const auto open = readJson(path("open.json"));
+    ASSERT_FALSE(open.HasParseError());
+    const rapidjson::Value* home = ofKind(open, "Home");
+    ASSERT_NE(home, nullptr);
+    const rapidjson::Value* upgrade = ofKind(*home, "shengjiLayer");
+    ASSERT_NE(upgrade, nullptr);
+    EXPECT_EQ((*upgrade)["z"].GetInt(), 15);
+    EXPECT_EQ((*upgrade)["tag"].GetInt(), 1);
+    EXPECT_DOUBLE_EQ((*upgrade)["world"][1].GetDouble(), 0);
+    EXPECT_NE(withTexture(*home, "res/mainInterFace/shengjijiemian02_02.png"), nullptr);
+    EXPECT_NE(withTexture(*home, "res/mainInterFace/tuoluojiemian01_01.png"), nullptr);
+    EXPECT_EQ(withTexture(*home, "res/mainInterFace/tuoluojiemian02_01.png"), nullptr);
+
+    const auto closed = readJson(path("closed.json"));
+    ASSERT_FALSE(closed.HasParseError());
+    home = ofKind(closed, "Home");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(ofKind(*home, "shengjiLayer"), nullptr);
+    EXPECT_NE(withTexture(*home, "res/mainInterFace/tuoluojiemian02_01.png"), nullptr);
+    EXPECT_NE(withTexture(*home, "res/mainInterFace/shengjijiemian01_02.png"), nullptr);
+}
+
+// The settings button at (40, H - 200) opens the settings screen over the function menu.
+TEST_F(HomeScenario, TheSettingsButtonOpensTheSettingsScreen) {
+    PlayerOptions o = options();
+    o.script = writeScript("wait 0.5\ntap 40 1166\nwait 0.2\ntap 537.6 1320\nwait 0.2\n");
+    o.dump = path("end.json");
+    ASSERT_EQ(Player(o).run(), 0);
+    const auto end = readJson(path("end.json"));
+    ASSERT_FALSE(end.HasParseError());
+    const rapidjson::Value* settings = ofKind(end, "SetUpLayer");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ((*settings)["z"].GetInt(), 35);
+    // The tap on the achievements button did not reach the menu under the settings screen.
+    EXPECT_EQ(ofKind(end, "chengjiuLayer"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TableFiles.h"
+#include "data/DataHandle.h"
+#include "engine/base/Director.h"
+#include "engine/platform/FileUtils.h"
+
+using engine::Value;
+using engine::ValueMap;
+
+namespace {
+
+DataHandle& data() { return *DataHandle::getInstance(); }
+
+const std::vector<std::string> kFiles = {"SpinnerModel.plist", "Cardslot.plist", "Backpack.plist",
+                                         "Achievement.plist", "Achievement_Num.plist", "Language.plist"};
+
+// A file of each table, with every kind of entry a reader looks for, all of the wrong type.
+std::string wrongTypes() {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>10001</key><string>x</string><key>Cardslot_1</key><string>x</string>
+<key>backpack_0</key><string>x</string><key>0</key><integer>3</integer>
+<key>CurLanguage</key><string>0</string>
+</dict></plist>
+)";
+}
+
+struct Damage {
+    const char* what;
+    std::function<std::string(const std::string& good)> make;
+};
+
+const Damage kDamages[] = {
+    {"truncated", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+    {"cut before the last tag", [](const std::string& good) { return good.substr(0, good.rfind("</plist>")); }},
+    {"garbage", [](const std::string&) {
+         const char bytes[] = "\x00\xff\xfe<dict>\x01junk\x7f";
+         return std::string(bytes, sizeof bytes - 1);
+     }},
+    {"empty", [](const std::string&) { return std::string(); }},
+    {"another XML document", [](const std::string&) { return std::string("<html><body>404</body></html>"); }},
+    {"an array at the root", [](const std::string&) {
+         return std::string(R"(<?xml version="1.0"?><plist version="1.0"><array><string>a</string></array></plist>)");
+     }},
+    {"bad integer", [](const std::string&) {
+         return std::string(R"(<plist version="1.0"><dict><key>CurLanguage</key><integer>1x</integer></dict></plist>)");
+     }},
+    {"entries of the wrong type", [](const std::string&) { return wrongTypes(); }},
+};
+
+// What each damaged file must read as, and the changes that must then write nothing.
+struct Target {
+    const char* file;
+    std::function<void()> expectFallback;
+    std::function<void()> expectStoredGame;  // what storeAGame left in this file
+};
+
+std::vector<Target> targets() {
+    DataHandle* d = &data();
+    ValueMap newCell = {{"currentSlotSpinnerId", Value("10077")}, {"isSlotEmpty", Value(false)}};
+    return {
+        {"SpinnerModel.plist",
+         [d] {
+             EXPECT_TRUE(d->getSpinnerInfoFromPlist("10001", "SpinnerPrefer").isNull());
+             EXPECT_TRUE(d->getSpinnerAllInfoFromPlist().empty());
+             EXPECT_EQ(d->getCurrentUnLockSpinnerNum(), 0);
+             d->setSpinnerInfoToPlist("10001", "SpinnerIsUsed", Value(false));
+         },
+         [d] { EXPECT_EQ(d->getCurrentUnLockSpinnerNum(), 2); }},
+        {"Cardslot.plist",
+         [d] {
+             EXPECT_TRUE(d->getCardslotInfoFromPlist().empty());
+             d->setCardslotInfoToPlist(0, "isSlotUnLocked", Value(true));
+         },
+         [d] {
+             ASSERT_EQ(d->getCardslotInfoFromPlist().size(), 5u);
+             EXPECT_TRUE(d->getCardslotInfoFromPlist()[0].isSlotUnLocked);
+         }},
+        {"Backpack.plist",
+         [d, newCell] {
+             EXPECT_TRUE(d->getBackpackInfoFromPlist().empty());
+             d->refreshBackpackInfoToPlist();
+             EXPECT_FALSE(d->addBackpackInfoToPlist(Value(newCell)));
+         },
+         [d] {
+             ASSERT_EQ(d->getBackpackInfoFromPlist().size(), 50u);
+             EXPECT_EQ(d->getBackpackInfoFromPlist()[49].currentSlotSpinnerId, "10050");
+         }},
+        {"Achievement.plist",
+         [d] {
+             EXPECT_TRUE(d->getAchInfoFromPlist(0, "needCollectNum").isNull());
+             d->setAchInfoToPlist(0, "needCollectNum", Value(1));
+         },
+         [d] { EXPECT_EQ(d->getAchInfoFromPlist(1, "receiveDiamondNum"), Value(11)); }},
+        {"Achievement_Num.plist",
+         [d] {
+             EXPECT_TRUE(d->getAchIndexNumVecFromPlist().empty());
+             d->setAchIndexNumToPlist(0, 5);
+         },
+         [d] {
+             ASSERT_FALSE(d->getAchIndexNumVecFromPlist().empty());
+             EXPECT_EQ(d->getAchIndexNumVecFromPlist()[0], 1);
+         }},
+        {"Language.plist", [d] { EXPECT_EQ(d->getLanguageIndex(), 1); }, [d] { EXPECT_EQ(d->getLanguageIndex(), 2); }},
+    };
+}
+
+// Every table copied and changed once, the language file in place, and a few preferences.
+void storeAGame(const testing_support::Stage& stage) {
+    DataHandle& d = data();
+    d.setAllSpinnerGold(777);
+    d.setCurrentSpinnerId("10002");
+    d.setCurrentBoxNum(3);
+    d.setSpinnerInfoToPlist("10002", "SpinnerIsUnLocked", Value(true));
+    d.setCardslotInfoToPlist(0, "isSlotUnLocked", Value(true));
+    d.refreshBackpackInfoToPlist();
+    d.setAchInfoToPlist(1, "receiveDiamondNum", Value(11));
+    d.setAchIndexNumToPlist(0, 1);
+    const std::string language =
+        engine::Director::getInstance()->getFileUtils().getDataFromFile("res/Language.plist");
+    data_tests::writeBytes(stage, "Language.plist", language);
+    ASSERT_EQ(d.getLanguageIndex(), 1);
+    data_tests::writeTable(stage, "Language.plist", [&] {
+        ValueMap table = data_tests::readTable(stage, "Language.plist");
+        table["CurLanguage"] = Value(2);
+        return table;
+    }());
+    ASSERT_EQ(d.getLanguageIndex(), 2);
+}
+
+}  // namespace
+
+TEST(BadTables, DamagedTablesReadAsTheirFallbacksAndLoseNothingElse) {
+    for (const Target& target : targets()) {
+        for (const Damage& damage : kDamages) {
+            SCOPED_TRACE(std::string(target.file) + ", " + damage.what);
+            testing_support::GameStage stage;
+            storeAGame(stage);
+            std::map<std::string, std::string> before;
+            for (const auto& file : kFiles) before[file] = data_tests::bytesOf(stage, file);
+            const std::string damaged = damage.make(before[target.file]);
+            data_tests::writeBytes(stage, target.file, damaged);
+            stage.clearLog();
+
+            target.expectFallback();
+
+            // The reason is logged, the damaged file is left for a person to look at, and the
+            // rest of the game is as it was.
+            if (std::string(damage.what) != "entries of the wrong type") {
+                bool explained = false;
+                for (const auto& line : stage.logLines()) {
+                    explained |= line.find(data_tests::pathOf(stage, target.file)) != std::string::npos &&
+                                 line.find("malformed") != std::string::npos;
+                }
+                EXPECT_TRUE(explained);
+            }
+            EXPECT_EQ(data_tests::bytesOf(stage, target.file), damaged);
+            for (const auto& file : kFiles) {
+                if (file != target.file) {
+                    EXPECT_EQ(data_tests::bytesOf(stage, file), before[file]) << file;
+                }
+            }
+            EXPECT_EQ(data().getAllSpinnerGold(), 777);
+            EXPECT_EQ(data().getCurrentSpinnerId(), "10002");
+            EXPECT_EQ(data().getCurrentBoxNum(), 3);
+            for (const Target& other : targets()) {
+                if (other.file != target.file) other.expectStoredGame();
+            }
+
+            // Once a good file is back it is read again: nothing stale is kept.
+            data_tests::writeBytes(stage, target.file, before[target.file]);
+            target.expectStoredGame();
+        }
+    }
+}
+
+TEST(BadTables, AMissingDefaultTableMakesNoEmptyWorkingCopy) {
+    testing_support::GameStage stage;
+    engine::Director::getInstance()->getFileUtils().setResourceRoot(stage.writableDir().string() + "/nowhere");
+    engine::Director::getInstance()->getFileUtils().setSearchPaths({});
+    EXPECT_TRUE(data().getSpinnerAllInfoFromPlist().empty());
+    EXPECT_TRUE(data().getCardslotInfoFromPlist().empty());
+    EXPECT_FALSE(data_tests::exists(stage, "SpinnerModel.plist"));
+    EXPECT_FALSE(data_tests::exists(stage, "Cardslot.plist"));
+    EXPECT_TRUE(stage.logged("DataHandle: the default table 'res/plist/SpinnerModel.plist' is missing or unreadable; '" +
+                             data_tests::pathOf(stage, "SpinnerModel.plist") + "' not created"));
+}

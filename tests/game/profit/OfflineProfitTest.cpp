@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/Public_Desktop.h"
+#include "data/DataHandle.h"
+#include "engine/base/Director.h"
+#include "engine/network/HttpClient.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/LayerColor.h"
+#include "home/Home.h"
+#include "support/GameStage.h"
+#include "support/TimeServerProcess.h"
+#include "ui/PopupLayer.h"
+
+namespace {
+
+using engine::Vec2;
+using testing_support::TimeServerProcess;
+
+DataHandle* data() { return DataHandle::getInstance(); }
+Public_Desktop* bridge() { return dynamic_cast<Public_Desktop*>(Public_universal::getInstance()); }
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+        tzset();
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+        tzset();
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+void putInSlot(int slot, const std::string& spinnerId) {
+    data()->setCardslotInfoToPlist(slot, "isSlotUnLocked", true);
+    data()->setCardslotInfoToPlist(slot, "isSlotEmpty", false);
+    data()->setCardslotInfoToPlist(slot, "currentSlotSpinnerId", spinnerId);
+    data()->setSpinnerInfoToPlist(spinnerId, "SpinnerIsUnLocked", true);
+    data()->setSpinnerInfoToPlist(spinnerId, "SpinnerIsUsed", true);
+}
+
+const engine::Label* findLabel(const engine::Node* node) {
+    if (const auto* label = dynamic_cast<const engine::Label*>(node)) return label;
+    for (const engine::Node* child : node->getChildren()) {
+        if (const engine::Label* found = findLabel(child)) return found;
+    }
+    return nullptr;
+}
+
+constexpr const char* kPayout = "You have harvested gold coins\n during offline: ";
+constexpr const char* kNoNetwork = "Network can get the full\n amount of offline income Oh";
+
+/// The Home screen past the guide, with `occupied` spinners in slots, the stored stamp and purse
+/// given, on UTC (the stage clock starts at 2026-01-01 12:00:00), asking `server` for the time
+/// when there is one.
+class Profit : public ::testing::Test {
+protected:
+    struct Start {
+        int occupied = 3;
+        std::string stamp;
+        int purse = 0;
+        bool network = true;
+        std::int64_t gold = 1000;
+        std::vector<std::string> server;  // time service options; none: no service
+    };
+
+    void start(const Start& s) {
+        if (!s.server.empty()) {
+            server = std::make_unique<TimeServerProcess>(WHIRLIGO_TIMESERVER, s.server);
+            ASSERT_GT(server->port(), 0);
+            url.emplace("WHIRLIGO_TIME_URL", server->baseUrl());
+        }
+        bridge()->setNetwork(s.network);
+        // The dialogs' buttons come from the language folder it names.
+        std::filesystem::copy_file(std::filesystem::path(WHIRLIGO_RESOURCE_DIR) / "res/Language.plist",
+                                   stage.writableDir() / "Language.plist");
+        data()->setIsGuideFinish(true);
+        for (int slot = 0; slot < s.occupied; ++slot) putInSlot(slot, std::to_string(10002 + slot));
+        data()->setServerTime(s.stamp);
+        data()->setHangUpProfit(s.purse);
+        data()->setAllSpinnerGold(static_cast<double>(s.gold));
+        home = stage.startHome();
+        ASSERT_NE(home, nullptr);
+        h = home->visibleSize.height;
+    }
+
+    // Pumps frames (in real time, for the loopback replies) until `done`; false after 20 s.
+    template <typename Done>
+    bool pumpUntil(Done done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            stage.frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bool settle() {
+        auto& http = engine::Director::getInstance()->getHttpClient();
+        const bool done = pumpUntil([&] { return http.getPendingCount() == 0; });
+        stage.frames(2);
+        return done;
+    }
+
+    std::vector<PopupLayer*> dialogs() const {
+        std::vector<PopupLayer*> found;
+        for (engine::Node* child : home->getChildren()) {
+            if (auto* popup = dynamic_cast<PopupLayer*>(child)) found.push_back(popup);
+        }
+        return found;
+    }
+    std::string dialogText() const {
+        const auto shown = dialogs();
+        const engine::Label* label = shown.empty() ? nullptr : findLabel(shown.back());
+        return label ? label->getString() : "<no dialog>";
+    }
+    engine::LayerColor* cover() const {
+        for (engine::Node* child : home->getChildren()) {
+            auto* layer = dynamic_cast<engine::LayerColor*>(child);
+            if (layer && layer->getColor4B() == engine::Color4B{128, 128, 128, 128}) return layer;
+        }
+        return nullptr;
+    }
+    void press(float x) { stage.tap(Vec2(x, h / 2 - 100) + home->getPosition()); }
+    void pressOk() { press(384); }
+    void pressYes() { press(242); }
+    void pressNo() { press(526); }
+
+    void awayFor(double seconds) {
+        AppDelegate delegate;
+        delegate.applicationDidEnterBackground();
+        engine::Director::getInstance()->clock().advance(seconds);
+        delegate.applicationWillEnterForeground();
+    }
+
+    ScopedEnv utc{"TZ", "UTC0"};
+    ScopedEnv ca{"WHIRLIGO_TIME_CA", std::string(WHIRLIGO_TIMESERVER_CERT_DIR) + "/ca.pem"};
+    std::optional<ScopedEnv> url;
+    std::unique_ptr<TimeServerProcess> server;
+    testing_support::GameStage stage;
+    Home* home = nullptr;
+    float h = 0;
+};
+
+TEST_F(Profit, ThreeSlotsAndAnHourAwayPayThirtySixThroughTheDialog) {
+    start({.stamp = "2026-1-1 12:0:0", .gold = 70, .server = {"--fixed", "2026-01-01 13:00:00"}});
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs().empty(); }));
+    EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
+    EXPECT_TRUE(stage.logged("difTime:3600.000000"));
+    // The purse is emptied as the dialog opens; the gold comes with OK.
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    EXPECT_EQ(data()->getServerTime(), "2026-01-01 13:00:00");
+    EXPECT_EQ(data()->getAllSpinnerGold(), 70);
+    ASSERT_NE(cover(), nullptr);
+    EXPECT_EQ(cover()->getLocalZOrder(), 30);
+    EXPECT_EQ(dialogs().back()->getLocalZOrder(), 30);
+
+    // Nothing beneath can be touched while it is up.
+    stage.swipe(Vec2(600, 500), Vec2(300, 500), 0.1f);
+    EXPECT_TRUE(home->swipeSpeeds.empty());
+
+    const std::size_t digitsBefore = home->goldCounterSprites.size();
+    pressOk();
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(cover(), nullptr);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 106);
+    // The counter is drawn again: the coin and three digits instead of two.
+    EXPECT_EQ(home->goldCounterSprites.size(), digitsBefore + 1);
+}
+
+TEST_F(Profit, NoOccupiedSlotAnd299SecondsPayNothingButStoreTheNewStamp) {
+    start({.occupied = 0, .stamp = "2026-1-1 12:0:0", .server = {"--fixed", "2026-01-01 12:04:59"}});
+    ASSERT_TRUE(pumpUntil([] { return data()->getServerTime() == "2026-01-01 12:04:59"; }));
+    settle();
+    EXPECT_TRUE(stage.logged("difTime:299.000000"));
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(cover(), nullptr);
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1000);
+}
+
+TEST_F(Profit, TheFirstRunWithoutAStampPaysNothing) {
+    start({.stamp = "", .server = {"--fixed", "2026-01-01 13:00:00"}});
+    ASSERT_TRUE(pumpUntil([] { return !data()->getServerTime().empty(); }));
+    settle();
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+}
+
+TEST_F(Profit, ThePhoneClockIsUsedWhenTheServerDoesNotAnswer) {
+    start({.stamp = "2026-1-1 11:0:0", .server = {"--status", "500"}});
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs().empty(); }));
+    EXPECT_TRUE(stage.logged("请求服务器时间失败"));
+    EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
+    EXPECT_EQ(data()->getServerTime().rfind("2026-1-1 12:0:", 0), 0u) << data()->getServerTime();
+}
+
+TEST_F(Profit, WithoutNetworkNoPaysTheReducedShareAndEmptiesThePurse) {
+    // 7200 s with three slots earn 72; with the 48 kept from before the purse holds 120.
+    start({.stamp = "2026-1-1 10:0:0", .purse = 48, .network = false, .server = {}});
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogText(), kNoNetwork);
+    EXPECT_EQ(data()->getHangUpProfit(), 120);
+    EXPECT_EQ(data()->getServerTime(), "2026-1-1 12:0:0");
+    EXPECT_EQ(cover(), nullptr);
+
+    pressNo();
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogText(), std::string(kPayout) + "24");
+    pressOk();
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1024);
+    EXPECT_TRUE(dialogs().empty());
+}
+
+TEST_F(Profit, WithoutNetworkYesOpensTheWifiSettingsAndKeepsThePurseForLater) {
+    start({.stamp = "2026-1-1 10:0:0", .purse = 48, .network = false, .server = {"--fixed", "2026-01-01 12:10:00"}});
+    stage.clearLog();
+    pressYes();
+    EXPECT_TRUE(stage.logged("desktop: open the Wi-Fi settings"));
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(data()->getHangUpProfit(), 120);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1000);
+
+    // Back with a network ten minutes later: the whole purse and the new time are paid.
+    bridge()->setNetwork(true);
+    awayFor(600);
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs().empty(); }));
+    EXPECT_EQ(dialogText(), std::string(kPayout) + "126");
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+}
+
+struct ShareCase {
+    int away;
+    int purse;  // with five slots: one gold a minute
+    int paid;
+};
+
+void PrintTo(const ShareCase& c, std::ostream* out) { *out << c.away << " s away"; }
+
+class ReducedShare : public Profit, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(ReducedShare, DependsOnTheTimeAway) {
+    const ShareCase& c = GetParam();
+    const auto stampTime = static_cast<std::time_t>(testing_support::Stage::kStartTime) - c.away;
+    std::tm tm{};
+    gmtime_r(&stampTime, &tm);
+    const std::string stamp = std::to_string(tm.tm_year + 1900) + "-" + std::to_string(tm.tm_mon + 1) + "-" +
+                              std::to_string(tm.tm_mday) + " " + std::to_string(tm.tm_hour) + ":" +
+                              std::to_string(tm.tm_min) + ":" + std::to_string(tm.tm_sec);
+    start({.occupied = 5, .stamp = stamp, .network = false, .server = {}});
+    ASSERT_EQ(data()->getHangUpProfit(), c.purse);
+    pressNo();
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    if (c.paid == 0) {
+        EXPECT_TRUE(dialogs().empty());
+    } else {
+        EXPECT_EQ(dialogText(), std::string(kPayout) + std::to_string(c.paid));
+        pressOk();
+    }
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1000 + c.paid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Away, ReducedShare,
+                         ::testing::Values(ShareCase{3000, 50, 0}, ShareCase{3600, 60, 0}, ShareCase{3660, 61, 12},
+                                           ShareCase{7200, 120, 24}, ShareCase{7260, 121, 36},
+                                           ShareCase{10800, 180, 54}, ShareCase{10860, 181, 72},
+                                           ShareCase{86400, 1440, 576}));
+
+TEST_F(Profit, ReturningTwiceQuicklyAddsAlmostNothingTheSecondTime) {
+    // Started without a network: the phone's clock gives the first stamp and nothing is paid.
+    start({.stamp = "", .network = false, .server = {"--fixed", "2026-01-01 13:00:00"}});
+    EXPECT_EQ(data()->getServerTime(), "2026-1-1 12:0:0");
+    EXPECT_TRUE(dialogs().empty());
+
+    bridge()->setNetwork(true);
+    awayFor(3600);
+    EXPECT_TRUE(stage.logged("游戏回到前台"));
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs().empty(); }));
+    EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
+    pressOk();
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1036);
+
+    stage.clearLog();
+    awayFor(2);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(stage.logged("游戏回到前台"));
+    EXPECT_TRUE(stage.logged("difTime:0.000000"));
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1036);
+}
+
+TEST_F(Profit, TheSlotCountIsTakenWhenThePayoutIsArmed) {
+    // One spinner when armed: 300 s a gold, even after two more are placed.
+    start({.occupied = 1, .stamp = "", .network = false, .server = {}});
+    putInSlot(1, "10003");
+    putInSlot(2, "10004");
+    home->addOrRefreshSlots();
+    awayFor(3600);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(data()->getHangUpProfit(), 12);
+}
+
+TEST(ProfitDialog, AnAmountBelowOneShowsNothing) {
+    testing_support::GameStage stage;
+    bridge()->setNetwork(false);
+    data()->setIsGuideFinish(true);
+    Home* home = stage.startHome();
+    const std::size_t children = home->getChildrenCount();
+    home->hangUpGetGoldLayer(0);
+    home->hangUpGetGoldLayer(-5);
+    EXPECT_EQ(home->getChildrenCount(), children);
+}
+
+}  // namespace
