@@ -66,15 +66,6 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-// Makes a finished rename durable: without it the directory entry may still point at the old
-// file after a power cut even though the new file's bytes are on disk.
-void syncDirectory(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 bool readWhole(const std::string& path, std::string& out, std::string& why) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -165,7 +156,6 @@ bool FileUtils::removeFile(const std::string& path) {
         if (errno != ENOENT) log("FileUtils: cannot remove '%s': %s", full.c_str(), errnoText(errno).c_str());
         return false;
     }
-    syncDirectory(fs::path(full).parent_path().string());
     return true;
 }
 
@@ -224,7 +214,8 @@ bool FileUtils::writeDataToFile(const std::string& data, const std::string& path
         ::unlink(temp.c_str());
         return failed("rename failed: " + errnoText(err));
     }
-    syncDirectory(parent.string());
+    // The directory is not synced: after a power cut its entry names either the old or the new
+    // file, both whole, and a second sync per write would cost every table change a disk wait.
     return true;
 }
 

@@ -123,9 +123,10 @@ UserDefault::Attempt UserDefault::tryOpen(const std::string& path, std::string& 
     std::string mode;
     if ((rc = pragmaText(db_, "PRAGMA journal_mode=WAL", mode)) != SQLITE_OK) return failed(rc);
     if (mode != "wal") log("UserDefault: '%s' stays in journal mode '%s'", path.c_str(), mode.c_str());
-    // FULL syncs the log on every commit, so a value a setter returned from survives a power cut
-    // too; NORMAL would only survive a crash of the game.
-    if ((rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
+    // Setters run inside frames (gold is stored on every paid turn), so commits must not wait for
+    // the disk: with a write-ahead log NORMAL keeps every commit through a crash of the game and
+    // never corrupts; a power cut may only lose the last commits before the next checkpoint.
+    if ((rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
     std::string check;
     if ((rc = pragmaText(db_, "PRAGMA quick_check", check)) != SQLITE_OK) return failed(rc);
     if (check != "ok") {
@@ -268,13 +269,8 @@ bool UserDefault::deleteValueForKey(const std::string& key) {
 }
 
 void UserDefault::flush() {
-    if (state_ != State::Open) return;
-    // Truncating leaves an empty log behind; when another reader holds it (busy) nothing is lost,
-    // the log is simply folded in later.
-    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
-        log("UserDefault: checkpoint of '%s' failed: %s", path_.c_str(), describe(db_, rc).c_str());
-    }
+    // Every setter is already its own committed transaction; SQLite folds the log into the file
+    // by itself (and close() does it at the end), so a flush costs a frame nothing.
 }
 
 }  // namespace engine

@@ -41,7 +41,7 @@ public:
     /// Removes the key; true when it is absent afterwards.
     bool deleteValueForKey(const std::string& key);
 
-    /// Folds the write-ahead log into the main file and empties it; values are already safe without it.
+    /// Nothing to do: each setter has committed already. Kept for callers that flush after setting.
     void flush();
     /// Closes the file; the next call opens it again under the writable directory of that time.
     void close();

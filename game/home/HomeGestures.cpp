@@ -105,7 +105,7 @@ bool droppedOnMainSpinner(const Home& home, engine::Vec2 p) {
 bool startDrag(Home& home, engine::Node* source, const std::string& spinnerId, engine::Vec2 at, int fromIndex) {
     engine::Sprite* sprite = QuickC::addSprite(spinnerPicture(spinnerId), at.x, at.y, kDraggedZ, &home);
     if (!sprite) {
-        engine::log("拖动的卡片图片不存在:%s", spinnerId.c_str());
+        engine::log("drag: spinner %s has no picture", spinnerId.c_str());
         return false;
     }
     source->setVisible(false);
@@ -157,7 +157,7 @@ void offerSlotUnlock(Home& home, int slot) {
         return;
     }
     if (slot >= kOfferCount) {
-        engine::log("卡槽%d没有解锁价格", slot);
+        engine::log("unlock offer: card slot %d has no price", slot);
         return;
     }
     const UnlockOffer& offer = kUnlockOffers[slot];

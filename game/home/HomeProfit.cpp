@@ -37,8 +37,10 @@ float reducedShare(double away) {
 
 // Whole gold earned in `away` seconds; the seconds are clamped so that the cast stays defined.
 std::int64_t earnedGold(double away, int occupied) {
+    // Also an unreadable stamp's difference, which need not be a number.
+    if (!(away > 0)) return 0;
     const int secondsPerGold = kSecondsPerGold / std::max(occupied, 1);
-    const double clamped = std::clamp(away, 0.0, static_cast<double>(INT_MAX));
+    const double clamped = std::min(away, static_cast<double>(INT_MAX));
     return static_cast<int>(clamped) / secondsPerGold;
 }
 
@@ -70,7 +72,7 @@ void payOfflineProfit(int occupied, std::string now) {
     Home* home = runningHome();
     if (!home) {
         // Nothing is measured, so the next start still pays this time away.
-        engine::log("离线收益: 没有主界面");
+        engine::log("offline profit: no Home screen on the stage, nothing measured");
         return;
     }
     auto* data = DataHandle::getInstance();

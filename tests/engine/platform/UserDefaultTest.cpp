@@ -250,14 +250,15 @@ TEST(UserDefault, AnUnopenableStoreFallsBackToDefaultsAndTouchesNothing) {
     EXPECT_FALSE(fs::exists(path + ".corrupt"));
 }
 
-TEST(UserDefault, FlushFoldsTheLogIntoTheMainFile) {
+TEST(UserDefault, ClosingFoldsTheLogIntoTheMainFile) {
     testing_support::Stage stage;
     auto& p = prefs();
     for (int i = 0; i < 50; ++i) p.setIntegerForKey("k" + std::to_string(i), i);
     const std::string wal = storePath(stage) + "-wal";
     ASSERT_GT(fs::file_size(wal), 0u);
     p.flush();
-    EXPECT_EQ(fs::file_size(wal), 0u);
+    p.close();
+    EXPECT_FALSE(fs::exists(wal) && fs::file_size(wal) > 0);
     EXPECT_EQ(p.getIntegerForKey("k49"), 49);
     EXPECT_TRUE(stage.logLines().empty());
 }

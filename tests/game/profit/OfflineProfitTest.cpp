@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -325,6 +326,12 @@ TEST_F(Profit, TheSlotCountIsTakenWhenThePayoutIsArmed) {
     awayFor(3600);
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(data()->getHangUpProfit(), 12);
+}
+
+TEST_F(Profit, ThePurseStopsAtItsThirtyTwoBitLimit) {
+    start({.occupied = 5, .stamp = "2026-1-1 11:0:0", .purse = INT_MAX - 10, .network = false, .server = {}});
+    EXPECT_EQ(data()->getHangUpProfit(), INT_MAX);
+    EXPECT_EQ(dialogText(), kNoNetwork);
 }
 
 TEST(ProfitDialog, AnAmountBelowOneShowsNothing) {
