@@ -109,6 +109,9 @@ void BM_SetAllSpinnerGold(benchmark::State& state) {
     DataStage stage;
     double gold = 0;
     for (auto _ : state) data().setAllSpinnerGold(gold += 8);
+    if (data().getAllSpinnerGold() != static_cast<std::int64_t>(gold) || data().getHistoryAllGoldNum() != gold) {
+        state.SkipWithError("the gold was not stored");
+    }
 }
 
 void BM_GetAllSpinnerGold(benchmark::State& state) {
@@ -123,13 +126,9 @@ void BM_ValueFromJsonString(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(data().valueFromJsonString(reply));
 }
 
-void BM_GetConvertByNum(benchmark::State& state) {
-    std::int64_t amount = 987654321;
-    for (auto _ : state) benchmark::DoNotOptimize(data().getConvertByNum(amount++));
-}
-
 }  // namespace
 
+// getConvertByNum is measured with the other number helpers in bench/numbers.cpp.
 BENCHMARK(BM_GetSpinnerInfoFromPlist)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetSpinnerInfoFromPlistChangedFile)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SetSpinnerInfoToPlist)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -139,4 +138,3 @@ BENCHMARK(BM_GetCurrentUnLockSpinnerNum)->Repetitions(5)->ReportAggregatesOnly(t
 BENCHMARK(BM_SetAllSpinnerGold)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetAllSpinnerGold)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ValueFromJsonString)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_GetConvertByNum)->Repetitions(5)->ReportAggregatesOnly(true);

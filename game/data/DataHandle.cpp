@@ -47,11 +47,12 @@ std::int64_t wholeAmount(double stored) {
 // both are refused like a negative amount.
 bool refusedAmount(double amount) { return !std::isfinite(amount) || amount < 0; }
 
+// Deleted by the reset, in this order.
 constexpr const char* kResetKeys[] = {
-    "_currentSpinnerId", "_spinner_all_gold", "currentBoxNum",        "_GoldPropNum",
-    "_AutoSpeedPropNum", "_GoldPropTime",     "_AutoSpeedPropTime",   "_CurrentDiamondNum",
-    "_AllCircleNum",     "_ServerTime",       "_HistoryAllGoldNum",   "HistoryAllDiamondNum",
-    "HistoryAllBoxNum",  "_IsFirstBuy",       "_IsOnceBuyFiveHDiamond", "_isGuideFinish",
+    "_currentSpinnerId",    "_spinner_all_gold",  "currentBoxNum",         "_GoldPropNum",
+    "_AutoSpeedPropNum",    "_GoldPropTime",      "_AutoSpeedPropTime",    "_CurrentDiamondNum",
+    "_AllCircleNum",        "_ServerTime",        "_HistoryAllGoldNum",    "HistoryAllDiamondNum",
+    "HistoryAllBoxNum",     "_IsFirstBuy",        "_IsOnceBuyFiveHDiamond", "_isGuideFinish",
     "_HangUpProfit",
 };
 

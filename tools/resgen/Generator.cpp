@@ -72,23 +72,34 @@ void Generator::runJobs(std::vector<std::function<void()>>& jobs) const {
     if (!error.empty()) throw std::runtime_error(error);
 }
 
+const Language& Generator::fallbackLanguage() const {
+    for (const Language& language : languages_)
+        if (language.code == "en") return language;
+    return languages_.front();
+}
+
 void Generator::addPictureJobs(std::vector<std::function<void()>>& jobs, const PicturePainter& painter) {
     const Params art(art_, "art.json");
     for (const Params& picture : art.children("pictures")) {
         const std::string file = picture.string("file");
         if (file.empty()) picture.fail("has no \"file\"");
         const auto [w, h] = sizeOf(picture);
-        const bool perLanguage = file.find("{lang}") != std::string::npos;
-        for (std::size_t l = 0; l < (perLanguage ? languages_.size() : 1); ++l) {
-            const Language* language = perLanguage ? &languages_[l] : nullptr;
-            const std::string name = perLanguage ? replaced(file, "{lang}", language->folder) : file;
+        auto addJob = [&](const Language* language, const std::string& name) {
             const fs::path path = out_.place(name);
             jobs.emplace_back([&painter, picture, language, path, w = w, h = h] {
                 Canvas canvas(w, h);
                 painter.paint(canvas, picture, language);
                 canvas.writePng(path);
             });
+        };
+        if (file.find("{lang}") == std::string::npos) {
+            addJob(nullptr, file);
+            continue;
         }
+        for (const Language& language : languages_) addJob(&language, replaced(file, "{lang}", language.folder));
+        // Without a language folder (no Language.plist) the game asks for the bare name; English
+        // there keeps every button of the game drawn and pressable.
+        addJob(&fallbackLanguage(), replaced(file, "{lang}", ""));
     }
 }
 

@@ -17,7 +17,7 @@ class EffectFiles;
 class PicturePainter;
 
 /// Builds the whole resource tree from the assets folder: pictures of the art manifest (one per
-/// language folder where the name holds "{lang}"), the spinner pictures, the default tables, the
+/// language folder where the name holds "{lang}", and an English one without the folder), the spinner pictures, the default tables, the
 /// sounds, the effect files and the fonts.
 class Generator {
 public:
@@ -37,6 +37,8 @@ private:
     void writeSounds();
     void copyFonts();
     void runJobs(std::vector<std::function<void()>>& jobs) const;
+    /// English, drawn also without a language folder.
+    [[nodiscard]] const Language& fallbackLanguage() const;
 
     std::filesystem::path assets_;
     OutputTree out_;

@@ -309,14 +309,17 @@ TEST(PopupLayer, MovedToAnotherParentBlocksOnce) {
     EXPECT_EQ(screen.touchesBeneath, 0);
 }
 
-TEST(PopupLayer, WithoutPicturesStillBlocksAndEmptyActionsOnlyClose) {
+TEST(PopupLayer, WithoutALanguageFileTheButtonsStillShowAndWork) {
     Screen bare(engine::Size(768, 1366), false);
-    PopupLayer* blind = PopupLayer::create("No pictures", [] {}, bare.layer, false, 40, 30);
-    ASSERT_NE(blind, nullptr);
-    EXPECT_EQ(buttonsOf(blind).size(), 2u);
+    int confirms = 0;
+    PopupLayer* popup = PopupLayer::create("No language", [&] { ++confirms; }, bare.layer, false, 40, 30);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(buttonsOf(popup).size(), 2u);
+    bare.stage.frames(1);
     bare.tapAt(242, bare.h / 2 - 100);
     EXPECT_EQ(bare.touchesBeneath, 0);
-    EXPECT_EQ(bare.popup(), blind);
+    EXPECT_EQ(confirms, 1);
+    EXPECT_EQ(bare.popup(), nullptr);
 }
 
 TEST(PopupLayer, EmptyConfirmActionOnlyCloses) {
