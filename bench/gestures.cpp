@@ -1,18 +1,13 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "app/Public_universal.h"
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
-#include "engine/base/View.h"
 #include "engine/event/EventDispatcher.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "home/Home.h"
+#include "support/GameBench.h"
 
 namespace {
 
@@ -20,24 +15,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // A Home screen past the guide with spinners 10002 and 10003 in slots 0 and 1, spinner 10004
 // owned, and the drawer open, so the backpack strip can be touched.
-struct DrawerStage {
+struct DrawerStage : bench_support::GameBench {
     DrawerStage() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "whirligo-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? pattern : std::string();
-        engine::Director::destroyInstance();
         auto* director = engine::Director::getInstance();
-        director->logger().setEchoToStderr(false);
-        director->clock().setFixed(1767268800.0);
-        auto view = std::make_unique<engine::View>("Whirligo", engine::Size(768, 1366));
-        view->setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
-        director->setView(std::move(view));
-        auto& files = director->getFileUtils();
-        files.setResourceRoot(WHIRLIGO_RESOURCE_DIR);
-        files.setWritablePath(dir);
-        files.addSearchPath("res/");
-        files.addSearchPath("fonts/");
-
-        Public_universal::getInstance()->setFirstOpen(false);
         auto* data = DataHandle::getInstance();
         data->setIsGuideFinish(true);
         for (int slot = 0; slot < 2; ++slot) {
@@ -57,11 +37,6 @@ struct DrawerStage {
         events().touchEnded(0, engine::Vec2(384, 113));
         for (int i = 0; i < 10; ++i) director->mainLoop(kFrame);
     }
-    ~DrawerStage() {
-        engine::Director::destroyInstance();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
 
     static engine::EventDispatcher& events() { return engine::Director::getInstance()->getEventDispatcher(); }
     // Where backpack cell `cell` shows on the screen.
@@ -73,7 +48,6 @@ struct DrawerStage {
         return home->cardSlots[static_cast<std::size_t>(index)].cellNode->getPosition() + home->getPosition();
     }
 
-    std::string dir;
     Home* home = nullptr;
 };
 

@@ -1,48 +1,24 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "engine/base/Director.h"
-#include "engine/base/View.h"
 #include "engine/event/EventDispatcher.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
+#include "support/GameBench.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct HomeStage {
-    explicit HomeStage(engine::Size frame) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "whirligo-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? pattern : std::string();
-        engine::Director::destroyInstance();
+struct HomeStage : bench_support::GameBench {
+    explicit HomeStage(engine::Size frame) : GameBench(frame) {
         auto* director = engine::Director::getInstance();
-        director->logger().setEchoToStderr(false);
-        director->clock().setFixed(1767268800.0);
-        auto view = std::make_unique<engine::View>("Whirligo", frame);
-        view->setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
-        director->setView(std::move(view));
-        auto& files = director->getFileUtils();
-        files.setResourceRoot(WHIRLIGO_RESOURCE_DIR);
-        files.setWritablePath(dir);
-        files.addSearchPath("res/");
-        files.addSearchPath("fonts/");
-        director->getUserDefault().setBoolForKey("AppFirstOpen", false);
         engine::Scene* scene = Home::createScene();
         director->runWithScene(scene);
         home = dynamic_cast<Home*>(scene->getChildren().front());
-    }
-    ~HomeStage() {
-        engine::Director::destroyInstance();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     // A fast swipe below the centre, so the main spinner turns during the measured frames.
@@ -56,7 +32,6 @@ struct HomeStage {
         events.touchEnded(0, engine::Vec2(100, 500));
     }
 
-    std::string dir;
     Home* home = nullptr;
 };
 

@@ -1,23 +1,18 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Public_universal.h"
 #include "data/DataHandle.h"
 #include "engine/actions/RepeatForever.h"
 #include "engine/actions/RotateBy.h"
 #include "engine/base/Director.h"
-#include "engine/base/View.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
+#include "support/GameBench.h"
 
 namespace {
 
@@ -26,24 +21,9 @@ constexpr const char* kTick = "adjustCircleNumUpdate";
 
 // A Home screen past the guide with a spinner in each of the five slots and both props running
 // for good; with `mainTurning` the main spinner also turns steadily at 1200 degrees a second.
-struct IncomeStage {
+struct IncomeStage : bench_support::GameBench {
     explicit IncomeStage(bool mainTurning) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "whirligo-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? pattern : std::string();
-        engine::Director::destroyInstance();
         auto* director = engine::Director::getInstance();
-        director->logger().setEchoToStderr(false);
-        director->clock().setFixed(1767268800.0);
-        auto view = std::make_unique<engine::View>("Whirligo", engine::Size(768, 1366));
-        view->setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
-        director->setView(std::move(view));
-        auto& files = director->getFileUtils();
-        files.setResourceRoot(WHIRLIGO_RESOURCE_DIR);
-        files.setWritablePath(dir);
-        files.addSearchPath("res/");
-        files.addSearchPath("fonts/");
-
-        Public_universal::getInstance()->setFirstOpen(false);
         auto* data = DataHandle::getInstance();
         data->setIsGuideFinish(true);
         for (int slot = 0; slot < 5; ++slot) {
@@ -62,18 +42,12 @@ struct IncomeStage {
         if (mainTurning) home->mainSpinner->runAction(engine::RepeatForever::create(engine::RotateBy::create(1, 1200)));
         for (int i = 0; i < 120; ++i) frame();
     }
-    ~IncomeStage() {
-        engine::Director::destroyInstance();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
 
     void frame() {
         engine::Director::getInstance()->mainLoop(kFrame);
         home->adjustCircleNumUpdate(kFrame);
     }
 
-    std::string dir;
     Home* home = nullptr;
 };
 

@@ -60,9 +60,11 @@ public:
     /// Writes `array` as an XML property list (atomically); false on failure.
     bool writeValueVectorToFile(const ValueVector& array, const std::string& path) const;
 
+    /// The whole file into `out`; false with the reason in `why` when it cannot be read.
+    bool readFile(const std::string& filename, std::string& out, std::string& why) const;
+
 private:
     [[nodiscard]] std::string writableFullPath(const std::string& path) const;
-    bool readFile(const std::string& filename, std::string& out, std::string& why) const;
     [[nodiscard]] Value readPlist(const std::string& filename, Value::Type expected) const;
 
     std::string resourceRoot_;

@@ -1,11 +1,5 @@
 #include "data/TableCache.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/platform/FileUtils.h"
@@ -15,32 +9,6 @@ namespace {
 
 // The game has seven tables; tests and benchmarks make many writable directories in one process.
 constexpr std::size_t kMaxEntries = 16;
-
-bool readWhole(const std::string& path, std::string& out, std::string& why) {
-    out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = std::strerror(errno);
-            ::close(fd);
-            out.clear();
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
 
 }  // namespace
 
@@ -64,7 +32,7 @@ const engine::ValueMap& TableCache::read(const std::string& path, bool* readable
     Entry& entry = slot(path);
     std::string bytes;
     std::string why;
-    if (!readWhole(path, bytes, why)) {
+    if (!engine::Director::getInstance()->getFileUtils().readFile(path, bytes, why)) {
         engine::log("TableCache: cannot read property list '%s': %s", path.c_str(), why.c_str());
         entry = Entry{{}, false, false, {}, {}, entry.lastUse};
         if (readable) *readable = false;

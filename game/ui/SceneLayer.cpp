@@ -57,6 +57,16 @@ void SceneLayer::showRequestWaitLayer() {
     QuickC::addLabelTTF("网络请求中...", 384, 512, requestWaitLayer, 24, 10, "fonts/WRYH.ttf");
 }
 
+void SceneLayer::takeAllTouches() {
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    listener->onTouchMoved = [](engine::Touch*, engine::Event*) {};
+    listener->onTouchEnded = [](engine::Touch*, engine::Event*) {};
+    listener->onTouchCancelled = [](engine::Touch*, engine::Event*) {};
+    engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
+}
+
 void SceneLayer::hideRequestWaitLayer() {
     if (requestWaitLayer) requestWaitLayer->setVisible(false);
 }

@@ -33,4 +33,8 @@ public:
     engine::Layer* requestWaitLayer = nullptr;
     engine::Size visibleSize;
     engine::Vec2 visibleOrigin;
+
+protected:
+    /// Claims and swallows every touch while this screen is on the stage, so nothing beneath reacts.
+    void takeAllTouches();
 };

@@ -1,8 +1,6 @@
 #include "screens/achievements/chengjiuLayer.h"
 
-#include "engine/base/Director.h"
-#include "engine/event/EventDispatcher.h"
-#include "engine/event/EventListener.h"
+#include "engine/scene/Node.h"
 
 chengjiuLayer* chengjiuLayer::create() { return engine::createNode<chengjiuLayer>(); }
 
@@ -14,11 +12,5 @@ bool chengjiuLayer::init() {
 
 void chengjiuLayer::onEnterTransitionDidFinish() {
     SceneLayer::onEnterTransitionDidFinish();
-    auto* listener = engine::EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
-    listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
-    listener->onTouchMoved = [](engine::Touch*, engine::Event*) {};
-    listener->onTouchEnded = [](engine::Touch*, engine::Event*) {};
-    listener->onTouchCancelled = [](engine::Touch*, engine::Event*) {};
-    engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
+    takeAllTouches();
 }

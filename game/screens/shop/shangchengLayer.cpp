@@ -1,8 +1,6 @@
 #include "screens/shop/shangchengLayer.h"
 
-#include "engine/base/Director.h"
-#include "engine/event/EventDispatcher.h"
-#include "engine/event/EventListener.h"
+#include "engine/scene/Node.h"
 
 shangchengLayer* shangchengLayer::create() { return engine::createNode<shangchengLayer>(); }
 
@@ -14,11 +12,5 @@ bool shangchengLayer::init() {
 
 void shangchengLayer::onEnterTransitionDidFinish() {
     SceneLayer::onEnterTransitionDidFinish();
-    auto* listener = engine::EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
-    listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
-    listener->onTouchMoved = [](engine::Touch*, engine::Event*) {};
-    listener->onTouchEnded = [](engine::Touch*, engine::Event*) {};
-    listener->onTouchCancelled = [](engine::Touch*, engine::Event*) {};
-    engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
+    takeAllTouches();
 }

@@ -5,15 +5,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 
 #include "Player.h"
+#include "support/DumpJson.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::findDumpNode;
+using testing_support::findDumpNodes;
+using testing_support::readJsonFile;
 
 class HomeScenario : public ::testing::Test {
 protected:
@@ -45,32 +48,15 @@ protected:
         return path("scenario.txt");
     }
 
-    static rapidjson::Document readJson(const std::string& file) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        rapidjson::Document doc;
-        doc.Parse(text.str().c_str());
-        return doc;
-    }
-
     fs::path dir_;
 };
 
-const rapidjson::Value* findNode(const rapidjson::Value& node, const std::function<bool(const rapidjson::Value&)>& match) {
-    if (match(node)) return &node;
-    if (!node.HasMember("children")) return nullptr;
-    for (const auto& child : node["children"].GetArray())
-        if (const auto* found = findNode(child, match)) return found;
-    return nullptr;
-}
-
 const rapidjson::Value* ofKind(const rapidjson::Value& root, const std::string& kind) {
-    return findNode(root, [&](const rapidjson::Value& n) { return std::string(n["kind"].GetString()) == kind; });
+    return findDumpNode(root, [&](const rapidjson::Value& n) { return std::string(n["kind"].GetString()) == kind; });
 }
 
 const rapidjson::Value* withTexture(const rapidjson::Value& root, const std::string& texture) {
-    return findNode(root, [&](const rapidjson::Value& n) {
+    return findDumpNode(root, [&](const rapidjson::Value& n) {
         return n.HasMember("texture") && std::string(n["texture"].GetString()) == texture;
     });
 }
@@ -82,7 +68,7 @@ TEST_F(HomeScenario, TheUpgradeButtonOpensItsScreenAndTheHomeButtonClosesIt) {
                            "\ntap 76.8 1320\nwait 0.2\ndump " + path("closed.json") + "\n");
     ASSERT_EQ(Player(o).run(), 0);
 
-    const auto open = readJson(path("open.json"));
+    const auto open = readJsonFile(path("open.json"));
     ASSERT_FALSE(open.HasParseError());
     const rapidjson::Value* home = ofKind(open, "Home");
     ASSERT_NE(home, nullptr);
@@ -95,7 +81,7 @@ TEST_F(HomeScenario, TheUpgradeButtonOpensItsScreenAndTheHomeButtonClosesIt) {
     EXPECT_NE(withTexture(*home, "res/mainInterFace/tuoluojiemian01_01.png"), nullptr);
     EXPECT_EQ(withTexture(*home, "res/mainInterFace/tuoluojiemian02_01.png"), nullptr);
 
-    const auto closed = readJson(path("closed.json"));
+    const auto closed = readJsonFile(path("closed.json"));
     ASSERT_FALSE(closed.HasParseError());
     home = ofKind(closed, "Home");
     ASSERT_NE(home, nullptr);
@@ -110,7 +96,7 @@ TEST_F(HomeScenario, TheSettingsButtonOpensTheSettingsScreen) {
     o.script = writeScript("wait 0.5\ntap 40 1166\nwait 0.2\ntap 537.6 1320\nwait 0.2\n");
     o.dump = path("end.json");
     ASSERT_EQ(Player(o).run(), 0);
-    const auto end = readJson(path("end.json"));
+    const auto end = readJsonFile(path("end.json"));
     ASSERT_FALSE(end.HasParseError());
     const rapidjson::Value* settings = ofKind(end, "SetUpLayer");
     ASSERT_NE(settings, nullptr);

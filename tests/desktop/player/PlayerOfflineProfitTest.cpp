@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Player.h"
+#include "support/DumpJson.h"
 #include "app/Public_universal.h"
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
@@ -23,6 +23,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::findDumpNode;
+using testing_support::findDumpNodes;
+using testing_support::readJsonFile;
 
 DataHandle* data() { return DataHandle::getInstance(); }
 
@@ -83,30 +87,8 @@ protected:
 
     std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
-    static rapidjson::Document readJson(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        rapidjson::Document doc;
-        doc.Parse(text.str().c_str());
-        return doc;
-    }
-
     fs::path dir_;
 };
-
-void collect(const rapidjson::Value& node, const std::function<bool(const rapidjson::Value&)>& match,
-             std::vector<const rapidjson::Value*>& found) {
-    if (match(node)) found.push_back(&node);
-    if (!node.HasMember("children")) return;
-    for (const auto& child : node["children"].GetArray()) collect(child, match, found);
-}
-
-std::vector<const rapidjson::Value*> nodes(const rapidjson::Value& root, const std::function<bool(const rapidjson::Value&)>& match) {
-    std::vector<const rapidjson::Value*> found;
-    collect(root, match, found);
-    return found;
-}
 
 std::string member(const rapidjson::Value& node, const char* key) {
     return node.HasMember(key) && node[key].IsString() ? node[key].GetString() : "";
@@ -114,7 +96,7 @@ std::string member(const rapidjson::Value& node, const char* key) {
 
 std::vector<std::string> labelTexts(const rapidjson::Value& root) {
     std::vector<std::string> texts;
-    for (const auto* n : nodes(root, [](const rapidjson::Value& v) { return v.HasMember("text"); })) texts.push_back(member(*n, "text"));
+    for (const auto* n : findDumpNodes(root, [](const rapidjson::Value& v) { return v.HasMember("text"); })) texts.push_back(member(*n, "text"));
     return texts;
 }
 
@@ -122,7 +104,7 @@ std::vector<std::string> labelTexts(const rapidjson::Value& root) {
 // x = 50 (d + 1)) on the counter's row.
 std::string goldCounter(const rapidjson::Value& root, double row) {
     std::vector<std::pair<double, int>> digits;
-    for (const auto* n : nodes(root, [&](const rapidjson::Value& v) {
+    for (const auto* n : findDumpNodes(root, [&](const rapidjson::Value& v) {
              return v.HasMember("rect") && !v.HasMember("texture") && std::abs(v["world"][1].GetDouble() - row) < 0.5 &&
                     v["rect"][2].GetDouble() == 50 && v["rect"][3].GetDouble() == 70;
          })) {
@@ -153,7 +135,7 @@ TEST_F(PlayerGame, AnHourInTheBackgroundIsPaidThroughTheDialogOnReturn) {
     o.timeCa = std::string(WHIRLIGO_TIMESERVER_CERT_DIR) + "/ca.pem";
     ASSERT_EQ(Player(o).run(), 0);
 
-    const auto back = readJson(file("back.json"));
+    const auto back = readJsonFile(file("back.json"));
     ASSERT_FALSE(back.HasParseError());
     const auto texts = labelTexts(back);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "You have harvested gold coins\n during offline: 36"), texts.end());
@@ -161,7 +143,7 @@ TEST_F(PlayerGame, AnHourInTheBackgroundIsPaidThroughTheDialogOnReturn) {
     const long before = std::stol("0" + goldCounter(back, kGoldRow));
     EXPECT_GE(before, 70);
 
-    const auto paid = readJson(file("paid.json"));
+    const auto paid = readJsonFile(file("paid.json"));
     ASSERT_FALSE(paid.HasParseError());
     const auto after = labelTexts(paid);
     EXPECT_EQ(std::find(after.begin(), after.end(), "You have harvested gold coins\n during offline: 36"), after.end());
@@ -191,7 +173,7 @@ TEST_F(PlayerGame, ASpinnerDraggedIntoASlotIsThereAfterARestart) {
               0);
 
     ASSERT_EQ(Player(options("wait 0.5\ndump " + file("again.json") + "\n")).run(), 0);
-    const auto again = readJson(file("again.json"));
+    const auto again = readJsonFile(file("again.json"));
     ASSERT_FALSE(again.HasParseError());
 
     openStore();
@@ -206,7 +188,7 @@ TEST_F(PlayerGame, ASpinnerDraggedIntoASlotIsThereAfterARestart) {
 
     // The restarted player shows both spinners on the slot row (y 50), at the slot centres.
     std::vector<std::pair<double, std::string>> slotted;
-    for (const auto* n : nodes(again, [&](const rapidjson::Value& v) {
+    for (const auto* n : findDumpNodes(again, [&](const rapidjson::Value& v) {
              const std::string texture = member(v, "texture");
              return (texture == first || texture == dragged) && std::abs(v["world"][1].GetDouble() - 50) < 0.5;
          })) {

@@ -9,16 +9,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 
 #include "Player.h"
+#include "support/DumpJson.h"
 #include "engine/base/View.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::findDumpNode;
+using testing_support::findDumpNodes;
+using testing_support::readJsonFile;
 
 class PlayerRun : public ::testing::Test {
 protected:
@@ -49,28 +52,11 @@ protected:
         return path.string();
     }
 
-    static rapidjson::Document readJson(const fs::path& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        rapidjson::Document doc;
-        doc.Parse(text.str().c_str());
-        return doc;
-    }
-
     fs::path dir_;
 };
 
-const rapidjson::Value* findNode(const rapidjson::Value& node, const std::function<bool(const rapidjson::Value&)>& match) {
-    if (match(node)) return &node;
-    if (!node.HasMember("children")) return nullptr;
-    for (const auto& child : node["children"].GetArray())
-        if (const auto* found = findNode(child, match)) return found;
-    return nullptr;
-}
-
 const rapidjson::Value* mainSpinner(const rapidjson::Document& dump) {
-    return findNode(dump, [](const rapidjson::Value& n) {
+    return findDumpNode(dump, [](const rapidjson::Value& n) {
         return n.HasMember("name") && n["name"].IsString() && std::string(n["name"].GetString()) == "10001";
     });
 }
@@ -82,7 +68,7 @@ TEST_F(PlayerRun, ASwipeBelowTheCentreTurnsTheSpinnerClockwiseAndItSlowsToAStop)
     o.dump = (dir_ / "end.json").string();
     ASSERT_EQ(Player(o).run(), 0);
 
-    const auto early = readJson(dir_ / "early.json");
+    const auto early = readJsonFile((dir_ / "early.json").string());
     const rapidjson::Value* spinner = mainSpinner(early);
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(std::string((*spinner)["kind"].GetString()), "Sprite");
@@ -97,8 +83,8 @@ TEST_F(PlayerRun, ASwipeBelowTheCentreTurnsTheSpinnerClockwiseAndItSlowsToAStop)
     EXPECT_EQ(std::string(actions[0]["inner"]["kind"].GetString()), "RotateBy");
     EXPECT_DOUBLE_EQ(actions[0]["inner"]["angle"].GetDouble(), 2880);
 
-    const auto late = readJson(dir_ / "late.json");
-    const auto end = readJson(dir_ / "end.json");
+    const auto late = readJsonFile((dir_ / "late.json").string());
+    const auto end = readJsonFile((dir_ / "end.json").string());
     const rapidjson::Value* stopped = mainSpinner(late);
     ASSERT_NE(stopped, nullptr);
     EXPECT_DOUBLE_EQ((*stopped)["actions"][0]["speed"].GetDouble(), 0);
