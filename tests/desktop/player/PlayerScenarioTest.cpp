@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "Player.h"
@@ -16,6 +17,11 @@
 #include "engine/base/View.h"
 
 namespace fs = std::filesystem;
+
+namespace engine {
+// Names the frame in test listings instead of its bytes.
+void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+}  // namespace engine
 
 namespace {
 
