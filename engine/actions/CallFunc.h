@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/actions/Action.h"
+#include "engine/actions/ActionInstant.h"
 
 namespace engine {
 

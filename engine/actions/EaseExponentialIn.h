@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionEase.h"
 
 namespace engine {

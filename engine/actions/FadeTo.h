@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/actions/Action.h"
+#include "engine/actions/ActionInterval.h"
 
 namespace engine {
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/actions/Action.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/actions/FiniteTimeAction.h"
 #include "engine/base/RefPtr.h"
 
 namespace engine {

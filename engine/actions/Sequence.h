@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "engine/actions/Action.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/actions/FiniteTimeAction.h"
 #include "engine/base/RefPtr.h"
 
 namespace engine {

@@ -6,7 +6,10 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
+#include "engine/event/EventCustom.h"
 #include "engine/event/EventListener.h"
+#include "engine/event/EventListenerCustom.h"
+#include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/event/Touch.h"
 
 namespace engine {

@@ -2,7 +2,9 @@
 
 #include "engine/base/Director.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/event/Event.h"
 #include "engine/event/EventListener.h"
+#include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/event/Touch.h"
 
 namespace engine {

@@ -1,5 +1,6 @@
 #include "engine/scene/SceneDump.h"
 
+#include "engine/actions/ActionInterval.h"
 #include <cxxabi.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>

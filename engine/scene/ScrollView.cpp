@@ -6,7 +6,9 @@
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/event/Event.h"
 #include "engine/event/EventListener.h"
+#include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/event/Touch.h"
 #include "engine/render/Renderer.h"
 

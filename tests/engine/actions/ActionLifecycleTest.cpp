@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "OnStage.h"
+#include "engine/actions/FiniteTimeAction.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"

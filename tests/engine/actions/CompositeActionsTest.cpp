@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "OnStage.h"
+#include "engine/actions/FiniteTimeAction.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/MoveBy.h"

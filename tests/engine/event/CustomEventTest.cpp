@@ -8,7 +8,9 @@
 
 #include "engine/base/Director.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/event/EventCustom.h"
 #include "engine/event/EventListener.h"
+#include "engine/event/EventListenerCustom.h"
 #include "support/Stage.h"
 
 namespace {

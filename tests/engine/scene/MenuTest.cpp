@@ -5,7 +5,9 @@
 
 #include "engine/base/Director.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/event/Event.h"
 #include "engine/event/EventListener.h"
+#include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"

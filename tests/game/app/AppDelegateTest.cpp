@@ -10,6 +10,7 @@
 #include "app/Public_universal.h"
 #include "engine/base/Director.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/event/EventCustom.h"
 #include "engine/event/EventListener.h"
 #include "engine/scene/Scene.h"
 #include "home/Home.h"

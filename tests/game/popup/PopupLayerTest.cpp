@@ -7,7 +7,9 @@
 
 #include "engine/base/Director.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/event/Event.h"
 #include "engine/event/EventListener.h"
+#include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"

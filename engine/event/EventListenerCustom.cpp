@@ -1,14 +1,8 @@
-#include "engine/event/EventListener.h"
+#include "engine/event/EventListenerCustom.h"
 
 #include <new>
 
 namespace engine {
-
-EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
-    auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
-    if (listener) listener->autorelease();
-    return listener;
-}
 
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  const std::function<void(EventCustom*)>& callback) {
