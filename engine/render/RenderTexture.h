@@ -16,6 +16,7 @@ class RenderTexture : public Node {
 public:
     /// A transparent picture of `width` × `height` pixels; null for a size below 1.
     static RenderTexture* create(int width, int height);
+    using Node::init;
     bool init(int width, int height);
 
     /// Clears the picture to transparent and sends further drawing to it.

@@ -24,6 +24,7 @@ public:
     /// The armature registered under `name` in the director's ArmatureDataManager, in its rest
     /// pose; null with a log line when no armature has that name.
     static Armature* create(const std::string& name);
+    using Node::init;
     bool init(const std::string& name);
     ~Armature() override;
 

@@ -45,6 +45,7 @@ public:
                                 const Size& dimensions = Size(0, 0), TextHAlign hAlign = TextHAlign::Left,
                                 TextVAlign vAlign = TextVAlign::Top);
 
+    using Node::init;
     bool init(const std::string& text, const std::string& fontFile, float fontSize, const Size& dimensions,
               TextHAlign hAlign, TextVAlign vAlign);
 

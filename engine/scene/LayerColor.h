@@ -13,6 +13,7 @@ public:
     /// `width` × `height` design units.
     static LayerColor* create(const Color4B& color, float width, float height);
 
+    using Layer::init;
     bool init(const Color4B& color);
     bool init(const Color4B& color, float width, float height);
 

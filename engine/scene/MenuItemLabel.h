@@ -17,6 +17,7 @@ public:
     /// A null label is logged and replaced by an empty node (no size, never pressed).
     static MenuItemLabel* create(Node* label, const Callback& callback = nullptr);
 
+    using MenuItem::init;
     bool init(Node* label, const Callback& callback);
 
     /// Replaces the label; the old one is removed. Null is logged and ignored.

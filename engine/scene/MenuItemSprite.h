@@ -15,6 +15,7 @@ public:
     static MenuItemSprite* create(Node* normal, Node* pressed, const Callback& callback = nullptr);
     static MenuItemSprite* create(Node* normal, Node* pressed, Node* disabled, const Callback& callback = nullptr);
 
+    using MenuItem::init;
     bool init(Node* normal, Node* pressed, Node* disabled, const Callback& callback);
 
     /// Replaces the picture (the old one is removed from the item; a node with another parent

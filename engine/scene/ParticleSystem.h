@@ -101,6 +101,7 @@ public:
     static ParticleSystem* create(const std::string& plistFile);
     /// A system of the default configuration holding up to `maxParticles`; set it up with setConfig.
     static ParticleSystem* createWithTotalParticles(int maxParticles);
+    using Node::init;
     bool init(const std::string& plistFile);
     bool init(int maxParticles);
 

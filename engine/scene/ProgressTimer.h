@@ -19,6 +19,7 @@ public:
 
     /// Null for a null sprite. The timer keeps its own reference to the sprite, which is not a child.
     static ProgressTimer* create(Sprite* sprite);
+    using Node::init;
     bool init(Sprite* sprite);
 
     [[nodiscard]] Sprite* getSprite() const { return sprite_.get(); }
