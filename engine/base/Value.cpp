@@ -99,4 +99,16 @@ ValueMap& Value::asValueMap() {
     return std::get<ValueMap>(data_);
 }
 
+const Value& valueAt(const ValueMap& map, const std::string& key) {
+    static const Value none;
+    const auto found = map.find(key);
+    return found == map.end() ? none : found->second;
+}
+
+const ValueMap* mapAt(const ValueMap& map, const std::string& key) {
+    const auto found = map.find(key);
+    if (found == map.end() || found->second.getType() != Value::Type::Map) return nullptr;
+    return &found->second.asValueMap();
+}
+
 }  // namespace engine

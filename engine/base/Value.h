@@ -56,4 +56,9 @@ private:
     std::variant<std::monostate, std::int64_t, double, bool, std::string, ValueVector, ValueMap> data_;
 };
 
+/// The value under `key`, or a null value when there is none.
+[[nodiscard]] const Value& valueAt(const ValueMap& map, const std::string& key);
+/// The dictionary under `key`; null when there is none or the value is no dictionary.
+[[nodiscard]] const ValueMap* mapAt(const ValueMap& map, const std::string& key);
+
 }  // namespace engine

@@ -241,11 +241,9 @@ std::string DataHandle::workingCopy(const std::string& fileName) {
 void DataHandle::changeEntry(const std::string& path, const std::string& entryKey, const std::string& key,
                              const engine::Value& value, const char* what) {
     const engine::ValueMap& table = tables_.read(path);
-    auto entry = table.find(entryKey);
-    if (entry == table.end() || entry->second.getType() != engine::Value::Type::Map) return;
-    const engine::ValueMap& fields = entry->second.asValueMap();
-    auto field = fields.find(key);
-    if (field == fields.end() || field->second.isNull()) {
+    const engine::ValueMap* fields = engine::mapAt(table, entryKey);
+    if (!fields) return;
+    if (engine::valueAt(*fields, key).isNull()) {
         engine::log("%s-changeStr:%s 不存在", what, key.c_str());
         return;
     }

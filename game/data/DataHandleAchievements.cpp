@@ -9,12 +9,9 @@ std::string achievementKey(int achievement) { return "ach_" + QuickC::int2str(ac
 }  // namespace
 
 engine::Value DataHandle::getAchInfoFromPlist(int achievement, const std::string& key) {
-    const engine::ValueMap& table = tables_.read(workingCopy("Achievement.plist"));
-    auto entry = table.find(achievementKey(achievement));
-    if (entry == table.end() || entry->second.getType() != engine::Value::Type::Map) return {};
-    const engine::ValueMap& fields = entry->second.asValueMap();
-    auto field = fields.find(key);
-    return field == fields.end() ? engine::Value() : field->second;
+    const engine::ValueMap* fields =
+        engine::mapAt(tables_.read(workingCopy("Achievement.plist")), achievementKey(achievement));
+    return fields ? engine::valueAt(*fields, key) : engine::Value();
 }
 
 void DataHandle::setAchInfoToPlist(int achievement, const std::string& key, const engine::Value& value) {
@@ -25,11 +22,9 @@ std::vector<int> DataHandle::getAchIndexNumVecFromPlist() {
     const engine::ValueMap& table = tables_.read(workingCopy("Achievement_Num.plist"));
     std::vector<int> indexes;
     for (std::size_t kind = 0; kind < table.size(); ++kind) {
-        auto entry = table.find(QuickC::int2str(static_cast<std::int64_t>(kind)));
-        if (entry == table.end() || entry->second.getType() != engine::Value::Type::Map) break;
-        const engine::ValueMap& fields = entry->second.asValueMap();
-        auto index = fields.find("ach_index");
-        indexes.push_back(index == fields.end() ? 0 : index->second.asInt());
+        const engine::ValueMap* fields = engine::mapAt(table, QuickC::int2str(static_cast<std::int64_t>(kind)));
+        if (!fields) break;
+        indexes.push_back(engine::valueAt(*fields, "ach_index").asInt());
     }
     return indexes;
 }

@@ -7,24 +7,18 @@ namespace {
 
 constexpr int kFirstSpinner = 10001;
 
-const engine::Value& fieldOf(const engine::ValueMap& fields, const char* key) {
-    static const engine::Value kNone;
-    auto found = fields.find(key);
-    return found == fields.end() ? kNone : found->second;
-}
-
 SpinnerModel spinnerFrom(const engine::ValueMap& fields) {
     SpinnerModel spinner;
-    spinner.spinnerIndex = fieldOf(fields, "SpinnerIndex").asInt();
-    spinner.spinnerPrefer = fieldOf(fields, "SpinnerPrefer").asString();
-    spinner.suitIndex = fieldOf(fields, "SpinnerSuitIndex").asInt();
-    spinner.level = fieldOf(fields, "SpinnerLevel").asInt();
-    spinner.upgradeIndex = fieldOf(fields, "SpinnerUpgradeIndex").asInt();
-    spinner.effects = fieldOf(fields, "SpinnerEffects").asString();
-    spinner.buff = fieldOf(fields, "SpinnerBuff").asInt();
-    spinner.isUsed = fieldOf(fields, "SpinnerIsUsed").asBool();
-    spinner.isUnLocked = fieldOf(fields, "SpinnerIsUnLocked").asBool();
-    spinner.isUpgraded = fieldOf(fields, "SpinnerIsUpgraded").asBool();
+    spinner.spinnerIndex = engine::valueAt(fields, "SpinnerIndex").asInt();
+    spinner.spinnerPrefer = engine::valueAt(fields, "SpinnerPrefer").asString();
+    spinner.suitIndex = engine::valueAt(fields, "SpinnerSuitIndex").asInt();
+    spinner.level = engine::valueAt(fields, "SpinnerLevel").asInt();
+    spinner.upgradeIndex = engine::valueAt(fields, "SpinnerUpgradeIndex").asInt();
+    spinner.effects = engine::valueAt(fields, "SpinnerEffects").asString();
+    spinner.buff = engine::valueAt(fields, "SpinnerBuff").asInt();
+    spinner.isUsed = engine::valueAt(fields, "SpinnerIsUsed").asBool();
+    spinner.isUnLocked = engine::valueAt(fields, "SpinnerIsUnLocked").asBool();
+    spinner.isUpgraded = engine::valueAt(fields, "SpinnerIsUpgraded").asBool();
     return spinner;
 }
 
@@ -33,12 +27,8 @@ SpinnerModel spinnerFrom(const engine::ValueMap& fields) {
 engine::Value DataHandle::getSpinnerInfoFromPlist(const std::string& spinnerId, const std::string& key) {
     const std::string path = workingCopy("SpinnerModel.plist");
     engine::log("getSpinner-path:%s", path.c_str());
-    const engine::ValueMap& table = tables_.read(path);
-    auto spinner = table.find(spinnerId);
-    if (spinner == table.end() || spinner->second.getType() != engine::Value::Type::Map) return {};
-    const engine::ValueMap& fields = spinner->second.asValueMap();
-    auto field = fields.find(key);
-    return field == fields.end() ? engine::Value() : field->second;
+    const engine::ValueMap* fields = engine::mapAt(tables_.read(path), spinnerId);
+    return fields ? engine::valueAt(*fields, key) : engine::Value();
 }
 
 std::vector<SpinnerModel> DataHandle::getSpinnerAllInfoFromPlist() {
@@ -46,9 +36,9 @@ std::vector<SpinnerModel> DataHandle::getSpinnerAllInfoFromPlist() {
     std::vector<SpinnerModel> spinners;
     spinners.reserve(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        auto entry = table.find(QuickC::int2str(kFirstSpinner + static_cast<std::int64_t>(i)));
-        if (entry == table.end() || entry->second.getType() != engine::Value::Type::Map) break;
-        spinners.push_back(spinnerFrom(entry->second.asValueMap()));
+        const engine::ValueMap* fields = engine::mapAt(table, QuickC::int2str(kFirstSpinner + static_cast<std::int64_t>(i)));
+        if (!fields) break;
+        spinners.push_back(spinnerFrom(*fields));
     }
     return spinners;
 }

@@ -5,26 +5,14 @@
 
 namespace {
 
-const engine::Value& fieldOf(const engine::ValueMap& fields, const char* key) {
-    static const engine::Value kNone;
-    auto found = fields.find(key);
-    return found == fields.end() ? kNone : found->second;
-}
-
-const engine::ValueMap* dictionaryAt(const engine::ValueMap& table, const std::string& key) {
-    auto found = table.find(key);
-    if (found == table.end() || found->second.getType() != engine::Value::Type::Map) return nullptr;
-    return &found->second.asValueMap();
-}
-
 CardslotDataHandle slotFrom(const engine::ValueMap& fields) {
     CardslotDataHandle slot;
-    slot.slotInfo = fieldOf(fields, "slotInfo").asString();
-    slot.slotIndex = fieldOf(fields, "slotIndex").asString();
-    slot.currentSlotSpinnerId = fieldOf(fields, "currentSlotSpinnerId").asString();
-    slot.isSlotEmpty = fieldOf(fields, "isSlotEmpty").asBool();
-    slot.isSlotUnLocked = fieldOf(fields, "isSlotUnLocked").asBool();
-    slot.isCanUnLocked = fieldOf(fields, "isCanUnLocked").asBool();
+    slot.slotInfo = engine::valueAt(fields, "slotInfo").asString();
+    slot.slotIndex = engine::valueAt(fields, "slotIndex").asString();
+    slot.currentSlotSpinnerId = engine::valueAt(fields, "currentSlotSpinnerId").asString();
+    slot.isSlotEmpty = engine::valueAt(fields, "isSlotEmpty").asBool();
+    slot.isSlotUnLocked = engine::valueAt(fields, "isSlotUnLocked").asBool();
+    slot.isCanUnLocked = engine::valueAt(fields, "isCanUnLocked").asBool();
     return slot;
 }
 
@@ -39,7 +27,7 @@ std::vector<CardslotDataHandle> DataHandle::readSlots(const std::string& path, c
     std::vector<CardslotDataHandle> slots;
     for (std::size_t p = 0; p < table.size(); ++p) {
         const engine::ValueMap* fields =
-            dictionaryAt(table, prefix + QuickC::int2str(static_cast<std::int64_t>(p) + firstNumber));
+            engine::mapAt(table, prefix + QuickC::int2str(static_cast<std::int64_t>(p) + firstNumber));
         if (!fields) break;
         slots.push_back(slotFrom(*fields));
     }
@@ -110,11 +98,11 @@ bool DataHandle::addBackpackInfoToPlist(const engine::Value& entry) {
         engine::log("DataHandle: '%s' cannot be read; nothing added", path.c_str());
         return false;
     }
-    const std::string spinnerId = fieldOf(entry.asValueMap(), "currentSlotSpinnerId").asString();
+    const std::string spinnerId = engine::valueAt(entry.asValueMap(), "currentSlotSpinnerId").asString();
     // Every cell, not only those before a gap in the numbering, so that no spinner gets two.
     for (const auto& [key, cell] : table) {
         if (key.rfind("backpack_", 0) != 0 || cell.getType() != engine::Value::Type::Map) continue;
-        if (fieldOf(cell.asValueMap(), "currentSlotSpinnerId").asString() == spinnerId) return false;
+        if (engine::valueAt(cell.asValueMap(), "currentSlotSpinnerId").asString() == spinnerId) return false;
     }
     const std::string key = cellKey(static_cast<std::int64_t>(getBackpackInfoFromPlist().size()));
     if (table.count(key) > 0) {
@@ -129,12 +117,12 @@ std::vector<CardslotDataHandle> DataHandle::getCardslotInfoFromJson() {
     const engine::Value root = readJson("res/json/Cardslot.json");
     std::vector<CardslotDataHandle> slots;
     if (root.getType() != engine::Value::Type::Map) return slots;
-    const engine::Value& list = fieldOf(root.asValueMap(), "Cardslots");
+    const engine::Value& list = engine::valueAt(root.asValueMap(), "Cardslots");
     if (list.getType() != engine::Value::Type::Vector) return slots;
     const engine::ValueVector& elements = list.asValueVector();
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (elements[i].getType() != engine::Value::Type::Map) break;
-        const engine::ValueMap* fields = dictionaryAt(elements[i].asValueMap(), slotKey(static_cast<int>(i)));
+        const engine::ValueMap* fields = engine::mapAt(elements[i].asValueMap(), slotKey(static_cast<int>(i)));
         if (!fields) break;
         CardslotDataHandle slot = slotFrom(*fields);
         slot.isCanUnLocked = false;

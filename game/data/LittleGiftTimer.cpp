@@ -148,11 +148,7 @@ void LittleGiftTimer::writeDate(int date) { writeTimePlist("UnitDate", date); }
 
 engine::Value LittleGiftTimer::readTimePlist(const std::string& key) {
     const engine::ValueMap file = engine::Director::getInstance()->getFileUtils().getValueMapFromFile(timePlistPath());
-    const auto entry = file.find(playerEntryName());
-    if (entry == file.end()) return {};
-    const engine::ValueMap& values = entry->second.asValueMap();
-    const auto value = values.find(key);
-    return value == values.end() ? engine::Value() : value->second;
+    return engine::valueAt(engine::valueAt(file, playerEntryName()).asValueMap(), key);
 }
 
 void LittleGiftTimer::writeTimePlist(const std::string& key, const engine::Value& value) {

@@ -1,9 +1,11 @@
 #include "support/Stage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "engine/base/Director.h"
 #include "engine/base/View.h"
@@ -57,6 +59,16 @@ void Stage::seconds(float s) { frames(static_cast<int>(std::lround(s * 60.0f)));
 
 void Stage::touchDown(engine::Vec2 designPoint) {
     engine::Director::getInstance()->getEventDispatcher().touchBegan(0, designPoint);
+}
+
+bool Stage::framesUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void Stage::touchMove(engine::Vec2 designPoint) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     void frames(int count);
     /// Advances whole seconds' worth of frames.
     void seconds(float s);
+    /// Runs frames, with a short real pause between them, until `done` holds (true) or 20 s of
+    /// real time have passed (false): for replies that arrive from other threads.
+    bool framesUntil(const std::function<bool()>& done);
 
     /// Touch 0 through the event dispatcher, in design coordinates.
     void touchDown(engine::Vec2 designPoint);

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "Player.h"
+#include "desktop/PlayerTest.h"
 #include "support/DumpJson.h"
 
 namespace fs = std::filesystem;
@@ -18,38 +17,7 @@ using testing_support::findDumpNode;
 using testing_support::findDumpNodes;
 using testing_support::readJsonFile;
 
-class HomeScenario : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("whirligo-homescreen-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    PlayerOptions options() {
-        PlayerOptions o;
-        o.headless = true;
-        o.dataDir = (dir_ / "data").string();
-        o.resources = WHIRLIGO_RESOURCE_DIR;
-        o.width = 768;
-        o.height = 1366;
-        o.clock = "2026-01-01 12:00:00";
-        o.seed = 7;
-        o.network = false;
-        return o;
-    }
-
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-
-    std::string writeScript(const std::string& text) {
-        std::ofstream(path("scenario.txt")) << text;
-        return path("scenario.txt");
-    }
-
-    fs::path dir_;
-};
+using HomeScenario = testing_support::PlayerTest;
 
 const rapidjson::Value* ofKind(const rapidjson::Value& root, const std::string& kind) {
     return findDumpNode(root, [&](const rapidjson::Value& n) { return std::string(n["kind"].GetString()) == kind; });

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Player.h"
+#include "desktop/PlayerTest.h"
 #include "support/DumpJson.h"
 #include "app/Public_universal.h"
 #include "data/DataHandle.h"
@@ -40,16 +39,8 @@ void putInSlot(int slot, const std::string& spinnerId) {
 
 /// Players started one after another on one data directory, which is prepared beforehand the
 /// way an earlier game would have left it.
-class PlayerGame : public ::testing::Test {
+class PlayerGame : public testing_support::PlayerTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("whirligo-player-game-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // An engine on the data directory, as the game's start-up leaves it; destroy it when done.
     void openStore() {
         auto& files = engine::Director::getInstance()->getFileUtils();
@@ -69,25 +60,11 @@ protected:
         engine::Director::destroyInstance();
     }
 
-    PlayerOptions options(const std::string& script) {
-        PlayerOptions o;
-        o.headless = true;
-        o.dataDir = (dir_ / "data").string();
-        o.resources = WHIRLIGO_RESOURCE_DIR;
-        o.width = 768;
-        o.height = 1366;
-        o.clock = "2026-01-01 12:00:00";
-        o.seed = 7;
-        o.network = false;
-        const fs::path path = dir_ / "scenario.txt";
-        std::ofstream(path) << script;
-        o.script = path.string();
+    PlayerOptions options(const std::string& script) const {
+        PlayerOptions o = PlayerTest::options();
+        o.script = writeScript(script);
         return o;
     }
-
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 std::string member(const rapidjson::Value& node, const char* key) {
@@ -130,12 +107,12 @@ TEST_F(PlayerGame, AnHourInTheBackgroundIsPaidThroughTheDialogOnReturn) {
     testing_support::TimeServerProcess server(WHIRLIGO_TIMESERVER, {"--fixed", "2026-01-01 13:00:01"});
     ASSERT_GT(server.port(), 0);
     PlayerOptions o = options("wait 1\nbackground\nwait 3600\nnetwork on\nforeground\nwait 300\ndump " +
-                              file("back.json") + "\ntap 384 583\nwait 1\ndump " + file("paid.json") + "\n");
+                              path("back.json") + "\ntap 384 583\nwait 1\ndump " + path("paid.json") + "\n");
     o.timeUrl = server.baseUrl();
     o.timeCa = std::string(WHIRLIGO_TIMESERVER_CERT_DIR) + "/ca.pem";
     ASSERT_EQ(Player(o).run(), 0);
 
-    const auto back = readJsonFile(file("back.json"));
+    const auto back = readJsonFile(path("back.json"));
     ASSERT_FALSE(back.HasParseError());
     const auto texts = labelTexts(back);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "You have harvested gold coins\n during offline: 36"), texts.end());
@@ -143,7 +120,7 @@ TEST_F(PlayerGame, AnHourInTheBackgroundIsPaidThroughTheDialogOnReturn) {
     const long before = std::stol("0" + goldCounter(back, kGoldRow));
     EXPECT_GE(before, 70);
 
-    const auto paid = readJsonFile(file("paid.json"));
+    const auto paid = readJsonFile(path("paid.json"));
     ASSERT_FALSE(paid.HasParseError());
     const auto after = labelTexts(paid);
     EXPECT_EQ(std::find(after.begin(), after.end(), "You have harvested gold coins\n during offline: 36"), after.end());
@@ -172,8 +149,8 @@ TEST_F(PlayerGame, ASpinnerDraggedIntoASlotIsThereAfterARestart) {
                   .run(),
               0);
 
-    ASSERT_EQ(Player(options("wait 0.5\ndump " + file("again.json") + "\n")).run(), 0);
-    const auto again = readJsonFile(file("again.json"));
+    ASSERT_EQ(Player(options("wait 0.5\ndump " + path("again.json") + "\n")).run(), 0);
+    const auto again = readJsonFile(path("again.json"));
     ASSERT_FALSE(again.HasParseError());
 
     openStore();

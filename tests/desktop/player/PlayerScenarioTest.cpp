@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
 #include "Player.h"
+#include "desktop/PlayerTest.h"
 #include "support/DumpJson.h"
 #include "engine/base/View.h"
 
@@ -29,37 +28,7 @@ using testing_support::findDumpNode;
 using testing_support::findDumpNodes;
 using testing_support::readJsonFile;
 
-class PlayerRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("whirligo-player-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    PlayerOptions options(int width, int height) {
-        PlayerOptions o;
-        o.headless = true;
-        o.dataDir = (dir_ / "data").string();
-        o.resources = WHIRLIGO_RESOURCE_DIR;
-        o.width = width;
-        o.height = height;
-        o.clock = "2026-01-01 12:00:00";
-        o.seed = 7;
-        o.network = false;
-        return o;
-    }
-
-    std::string writeScript(const std::string& text) {
-        const fs::path path = dir_ / "scenario.txt";
-        std::ofstream(path) << text;
-        return path.string();
-    }
-
-    fs::path dir_;
-};
+using PlayerRun = testing_support::PlayerTest;
 
 const rapidjson::Value* mainSpinner(const rapidjson::Document& dump) {
     return findDumpNode(dump, [](const rapidjson::Value& n) {

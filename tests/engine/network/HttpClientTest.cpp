@@ -37,17 +37,6 @@ struct Reply {
 engine::HttpClient& client() { return engine::Director::getInstance()->getHttpClient(); }
 
 // Runs frames until `done` holds; the wall-clock bound only keeps a broken build from hanging.
-template <typename Done>
-bool pumpUntil(testing_support::Stage& stage, Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        stage.frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 HttpRequest makeRequest(const std::string& url, std::vector<Reply>& replies,
                         HttpRequest::Method method = HttpRequest::Method::Get) {
     HttpRequest request;
@@ -100,7 +89,7 @@ protected:
         HttpRequest request = makeRequest(url, replies, method);
         request.setRequestData(body);
         client().send(std::move(request));
-        EXPECT_TRUE(pumpUntil(stage, [&] { return !replies.empty(); }));
+        EXPECT_TRUE(stage.framesUntil([&] { return !replies.empty(); }));
         stage.frames(3);
         EXPECT_EQ(replies.size(), 1u);
         EXPECT_EQ(client().getPendingCount(), 0u);
@@ -119,7 +108,7 @@ TEST_F(HttpClientTest, GetArrivesOnceOnTheMainThreadAfterAFrame) {
     // Nothing is delivered outside a frame, whatever the worker has done meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(replies.empty());
-    ASSERT_TRUE(pumpUntil(stage, [&] { return !replies.empty(); }));
+    ASSERT_TRUE(stage.framesUntil([&] { return !replies.empty(); }));
     stage.frames(3);
     ASSERT_EQ(replies.size(), 1u);
     const Reply& reply = replies.front();
@@ -163,7 +152,7 @@ TEST_F(HttpClientTest, QueuedRequestsGoOutOneAfterAnother) {
     std::vector<Reply> replies;
     client().send(makeRequest(server.baseUrl() + "/hold?key=q&seconds=1", replies));
     client().send(makeRequest(server.baseUrl() + "/release?key=q", replies));
-    ASSERT_TRUE(pumpUntil(stage, [&] { return replies.size() == 2; }));
+    ASSERT_TRUE(stage.framesUntil([&] { return replies.size() == 2; }));
     EXPECT_EQ(replies[0].body, R"({"released":false})");
     EXPECT_EQ(replies[1].body, R"({"released":true})");
 }
@@ -175,7 +164,7 @@ TEST_F(HttpClientTest, AnImmediateRequestDoesNotWaitForTheQueue) {
     // Were the release queued too, the hold would run out its 30 s first.
     client().send(makeRequest(server.baseUrl() + "/hold?key=i&seconds=30", held));
     client().sendImmediate(makeRequest(server.baseUrl() + "/release?key=i", released));
-    ASSERT_TRUE(pumpUntil(stage, [&] { return held.size() == 1 && released.size() == 1; }));
+    ASSERT_TRUE(stage.framesUntil([&] { return held.size() == 1 && released.size() == 1; }));
     EXPECT_EQ(held.front().body, R"({"released":true})");
 }
 
@@ -250,7 +239,7 @@ TEST_F(HttpClientTest, SettingsApplyToRequestsSentAfterwards) {
     client().send(makeRequest(server.baseUrl() + kTimePath, replies));
     client().setCaFile(kCertDir + "/stranger-ca.pem");
     client().send(makeRequest(server.baseUrl() + kTimePath, replies));
-    ASSERT_TRUE(pumpUntil(stage, [&] { return replies.size() == 2; }));
+    ASSERT_TRUE(stage.framesUntil([&] { return replies.size() == 2; }));
     EXPECT_TRUE(replies[0].succeed) << replies[0].error;
     EXPECT_FALSE(replies[1].succeed);
 }

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -21,41 +18,20 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
 #include "home/Home.h"
+#include "support/ScopedEnv.h"
 #include "support/GameStage.h"
 #include "support/TimeServerProcess.h"
 #include "ui/PopupLayer.h"
 
 namespace {
 
+using testing_support::ScopedEnv;
+
 using engine::Vec2;
 using testing_support::TimeServerProcess;
 
 DataHandle* data() { return DataHandle::getInstance(); }
 Public_Desktop* bridge() { return dynamic_cast<Public_Desktop*>(Public_universal::getInstance()); }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-        tzset();
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-        tzset();
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 void putInSlot(int slot, const std::string& spinnerId) {
     data()->setCardslotInfoToPlist(slot, "isSlotUnLocked", true);
@@ -111,19 +87,9 @@ protected:
     }
 
     // Pumps frames (in real time, for the loopback replies) until `done`; false after 20 s.
-    template <typename Done>
-    bool pumpUntil(Done done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            stage.frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     bool settle() {
         auto& http = engine::Director::getInstance()->getHttpClient();
-        const bool done = pumpUntil([&] { return http.getPendingCount() == 0; });
+        const bool done = stage.framesUntil([&] { return http.getPendingCount() == 0; });
         stage.frames(2);
         return done;
     }
@@ -170,7 +136,7 @@ protected:
 
 TEST_F(Profit, ThreeSlotsAndAnHourAwayPayThirtySixThroughTheDialog) {
     start({.stamp = "2026-1-1 12:0:0", .gold = 70, .server = {"--fixed", "2026-01-01 13:00:00"}});
-    ASSERT_TRUE(pumpUntil([&] { return !dialogs().empty(); }));
+    ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
     EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
     EXPECT_TRUE(stage.logged("difTime:3600.000000"));
     // The purse is emptied as the dialog opens; the gold comes with OK.
@@ -196,7 +162,7 @@ TEST_F(Profit, ThreeSlotsAndAnHourAwayPayThirtySixThroughTheDialog) {
 
 TEST_F(Profit, NoOccupiedSlotAnd299SecondsPayNothingButStoreTheNewStamp) {
     start({.occupied = 0, .stamp = "2026-1-1 12:0:0", .server = {"--fixed", "2026-01-01 12:04:59"}});
-    ASSERT_TRUE(pumpUntil([] { return data()->getServerTime() == "2026-01-01 12:04:59"; }));
+    ASSERT_TRUE(stage.framesUntil([] { return data()->getServerTime() == "2026-01-01 12:04:59"; }));
     settle();
     EXPECT_TRUE(stage.logged("difTime:299.000000"));
     EXPECT_TRUE(dialogs().empty());
@@ -207,7 +173,7 @@ TEST_F(Profit, NoOccupiedSlotAnd299SecondsPayNothingButStoreTheNewStamp) {
 
 TEST_F(Profit, TheFirstRunWithoutAStampPaysNothing) {
     start({.stamp = "", .server = {"--fixed", "2026-01-01 13:00:00"}});
-    ASSERT_TRUE(pumpUntil([] { return !data()->getServerTime().empty(); }));
+    ASSERT_TRUE(stage.framesUntil([] { return !data()->getServerTime().empty(); }));
     settle();
     EXPECT_TRUE(dialogs().empty());
     EXPECT_EQ(data()->getHangUpProfit(), 0);
@@ -215,7 +181,7 @@ TEST_F(Profit, TheFirstRunWithoutAStampPaysNothing) {
 
 TEST_F(Profit, ThePhoneClockIsUsedWhenTheServerDoesNotAnswer) {
     start({.stamp = "2026-1-1 11:0:0", .server = {"--status", "500"}});
-    ASSERT_TRUE(pumpUntil([&] { return !dialogs().empty(); }));
+    ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
     EXPECT_TRUE(stage.logged("请求服务器时间失败"));
     EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
     EXPECT_EQ(data()->getServerTime().rfind("2026-1-1 12:0:", 0), 0u) << data()->getServerTime();
@@ -251,7 +217,7 @@ TEST_F(Profit, WithoutNetworkYesOpensTheWifiSettingsAndKeepsThePurseForLater) {
     // Back with a network ten minutes later: the whole purse and the new time are paid.
     bridge()->setNetwork(true);
     awayFor(600);
-    ASSERT_TRUE(pumpUntil([&] { return !dialogs().empty(); }));
+    ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
     EXPECT_EQ(dialogText(), std::string(kPayout) + "126");
     EXPECT_EQ(data()->getHangUpProfit(), 0);
 }
@@ -302,7 +268,7 @@ TEST_F(Profit, ReturningTwiceQuicklyAddsAlmostNothingTheSecondTime) {
     bridge()->setNetwork(true);
     awayFor(3600);
     EXPECT_TRUE(stage.logged("游戏回到前台"));
-    ASSERT_TRUE(pumpUntil([&] { return !dialogs().empty(); }));
+    ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
     EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
     pressOk();
     EXPECT_EQ(data()->getAllSpinnerGold(), 1036);

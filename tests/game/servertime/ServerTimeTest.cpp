@@ -3,8 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -15,42 +13,17 @@
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/network/HttpClient.h"
+#include "support/ScopedEnv.h"
 #include "support/GameStage.h"
 #include "support/TimeServerProcess.h"
 
 namespace {
 
+using testing_support::ScopedEnv;
+
 using testing_support::TimeServerProcess;
 
 const std::string kCertDir = WHIRLIGO_TIMESERVER_CERT_DIR;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-        tzset();
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-        tzset();
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Central European time, rules written out so that no time-zone database is needed:
 // summer time from the last Sunday of March, 2:00, to the last Sunday of October, 3:00.
@@ -61,17 +34,6 @@ struct Answer {
     std::string stamp;
     std::thread::id thread;
 };
-
-template <typename Done>
-bool pumpUntil(testing_support::Stage& stage, Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        stage.frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The log lines that are `wanted`, in the order they came, so other lines do not matter.
 std::vector<std::string> only(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
@@ -103,7 +65,7 @@ protected:
         DataHandle::getInstance()->requestServerTime([&answers](const std::string& stamp) {
             answers.push_back({stamp, std::this_thread::get_id()});
         });
-        EXPECT_TRUE(pumpUntil(stage, [&] { return !answers.empty(); }));
+        EXPECT_TRUE(stage.framesUntil([&] { return !answers.empty(); }));
         stage.frames(3);
         EXPECT_EQ(engine::Director::getInstance()->getHttpClient().getPendingCount(), 0u);
         return answers;
@@ -239,7 +201,7 @@ TEST_F(ServerTimeTest, RequestHandsBackTheParsedBody) {
         DataHandle::getInstance()->request(
             server.baseUrl() + "/echo", {{"ignored", "yes"}}, [&](const engine::Value& v) { replies.push_back(v); },
             engine::HttpRequest::Method::Post, immediate);
-        ASSERT_TRUE(pumpUntil(stage, [&] { return !replies.empty(); }));
+        ASSERT_TRUE(stage.framesUntil([&] { return !replies.empty(); }));
         stage.frames(3);
         ASSERT_EQ(replies.size(), 1u);
         const auto& map = replies[0].asValueMap();

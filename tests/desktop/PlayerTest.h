@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "PlayerOptions.h"
+
+namespace testing_support {
+
+/// A test that runs the desktop player headless on a data directory of its own: a temporary
+/// folder (removed afterwards) holding "data/", scripts and the files the runs write.
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("whirligo-player-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "data");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    /// Headless, on the build's resources and the fixed clock 2026-01-01 12:00:00, seed 7, no network.
+    [[nodiscard]] PlayerOptions options(int width = 768, int height = 1366) const {
+        PlayerOptions o;
+        o.headless = true;
+        o.dataDir = (dir_ / "data").string();
+        o.resources = WHIRLIGO_RESOURCE_DIR;
+        o.width = width;
+        o.height = height;
+        o.clock = "2026-01-01 12:00:00";
+        o.seed = 7;
+        o.network = false;
+        return o;
+    }
+    /// A file in the test's folder.
+    [[nodiscard]] std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    /// Writes the scenario script and returns its path.
+    std::string writeScript(const std::string& text) const {
+        std::ofstream(path("scenario.txt")) << text;
+        return path("scenario.txt");
+    }
+
+    std::filesystem::path dir_;
+};
+
+}  // namespace testing_support
