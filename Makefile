@@ -2,7 +2,7 @@
 PRESETS := default asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test bench fuzz build build-asan clean
+.PHONY: deps run test bench fuzz soak build build-asan clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,13 @@ bench: deps
 	cmake --preset default -DWHIRLIGO_BENCH=ON >/dev/null
 	cmake --build --preset default -j $(JOBS)
 	scripts/run-bench
+
+# The saving soak: a long session of swipes, drags, purchases and payouts killed at SOAK_KILLS
+# random moments, and every gesture killed after each of its writes; not part of `make test`.
+SOAK_KILLS ?= 300
+soak: build
+	WHIRLIGO_SOAK_KILLS=$(SOAK_KILLS) build/default/tests/desktop_saves_tests \
+	  --gtest_filter='RandomKills.*:Gestures/KilledGesture.*'
 
 # The libFuzzer targets (clang), each run for FUZZ_TIME seconds; not part of `make test`.
 FUZZ_TIME ?= 60
