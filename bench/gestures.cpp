@@ -89,3 +89,36 @@ void BM_DropOntoOccupiedSlot(benchmark::State& state) {
 BENCHMARK(BM_DropOntoOccupiedSlot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
+
+// Yes on a slot's unlock offer: the gold, the lifetime total and both slot flags in one commit,
+// then the slot row rebuilt. The slot is offered again before each purchase.
+void BM_BuySlot(benchmark::State& state) {
+    DrawerStage stage;
+    auto* data = DataHandle::getInstance();
+    data->setAllSpinnerGold(1e12);
+    const float h = stage.home->visibleSize.height;
+    DrawerStage::events().touchBegan(0, engine::Vec2(384, 113));
+    DrawerStage::events().touchEnded(0, engine::Vec2(384, 113));
+    for (int i = 0; i < 10; ++i) engine::Director::getInstance()->mainLoop(kFrame);
+    // The offer is moved back onto the screen while the drawer is open.
+    const engine::Vec2 yes(242, h / 2 - 100);
+    for (auto _ : state) {
+        state.PauseTiming();
+        data->setCardslotInfoToPlist(3, "isSlotUnLocked", false);
+        data->setCardslotInfoToPlist(3, "isCanUnLocked", true);
+        stage.home->addOrRefreshSlots();
+        const engine::Vec2 offer = stage.slot(3);
+        DrawerStage::events().touchBegan(0, offer);
+        DrawerStage::events().touchEnded(0, offer);
+        state.ResumeTiming();
+        DrawerStage::events().touchBegan(0, yes);
+        DrawerStage::events().touchEnded(0, yes);
+        state.PauseTiming();
+        if (!data->getCardslotInfoFromPlist()[3].isSlotUnLocked) {
+            state.SkipWithError("nothing bought");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuySlot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
