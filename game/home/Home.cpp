@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Public_universal.h"
+#include "data/CommitScope.h"
 #include "data/DataHandle.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
@@ -71,6 +72,7 @@ void Home::onEnter() {
     } else if (data->getIsGuideFinish()) {
         const int today = todayDayOfMonth();
         if (today != data->getLastDayOpenData()) {
+            CommitScope commit;
             data->setLastDayOpenData(today);
             data->setTodayWatchVideoAdTimes(0);
         }
@@ -100,8 +102,11 @@ void Home::onEnter() {
     changePropNumUI(data->getCurrentGoldPropNum(), 1);
 
     // A prop that was running when the screen last left ends here.
-    data->setCurrentGoldPropTime(0);
-    data->setCurrentAutoSpeedPropTime(0);
+    {
+        CommitScope commit;
+        data->setCurrentGoldPropTime(0);
+        data->setCurrentAutoSpeedPropTime(0);
+    }
 
     drawerHandle = QuickC::addSprite("res/mainInterFace/shanghua_02.png", 384, 113, 3, this);
     if (drawerHandle) drawerHandle->setName("up");

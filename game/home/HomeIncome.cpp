@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/CommitScope.h"
 #include "data/DataHandle.h"
 #include "engine/actions/BezierTo.h"
 #include "engine/actions/ProgressTo.h"
@@ -259,6 +260,7 @@ void Home::countPropsDown() {
     const int goldTime = std::max(goldBefore - 1, 0);
     const int speedTime = std::max(speedBefore - 1, 0);
     // Writing an unchanged time (no prop running) would only cost disk syncs, twice a second.
+    CommitScope commit;
     if (goldTime != goldBefore) data->setCurrentGoldPropTime(goldTime);
     if (speedTime != speedBefore) data->setCurrentAutoSpeedPropTime(speedTime);
     bool anySpinner = false;
@@ -309,6 +311,8 @@ void Home::startProp(int which) {
     const bool speed = which == 0;
     const int count = speed ? data->getCurrentAutoSpeedPropNum() : data->getCurrentGoldPropNum();
     if (count < 1) return;
+    // The prop is taken and its time started in one commit.
+    CommitScope commit;
     if (speed) {
         data->setCurrentAutoSpeedPropTime(kPropSeconds);
     } else {
