@@ -36,12 +36,11 @@ public:
             ::dup2(out[1], 1);
             ::close(in[1]);
             ::close(out[0]);
+            // A write lock over the whole file, which every lock SQLite takes runs into.
             const char* program =
-                "import sqlite3, sys\n"
-                "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                "c.execute('PRAGMA locking_mode=EXCLUSIVE')\n"
-                "c.execute('BEGIN EXCLUSIVE')\n"
-                "c.execute('SELECT count(*) FROM preferences').fetchall()\n"
+                "import fcntl, sys\n"
+                "f = open(sys.argv[1], 'r+b')\n"
+                "fcntl.lockf(f, fcntl.LOCK_EX)\n"
                 "print('locked', flush=True)\n"
                 "sys.stdin.read()\n";
             ::execlp("python3", "python3", "-c", program, database.c_str(), static_cast<char*>(nullptr));
@@ -50,12 +49,16 @@ public:
         ::close(in[0]);
         ::close(out[1]);
         input_ = in[1];
-        char word[7] = {};
-        locked_ = ::read(out[0], word, 6) == 6 && std::string(word) == "locked";
-        ::close(out[0]);
+        // Open until the end: a closed pipe would end the locker with its lock.
+        output_ = out[0];
+        std::string said;
+        char c = 0;
+        while (said.size() < 16 && ::read(output_, &c, 1) == 1 && c != '\n') said += c;
+        locked_ = said == "locked";
     }
     ~Locker() {
         if (input_ >= 0) ::close(input_);
+        if (output_ >= 0) ::close(output_);
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
     [[nodiscard]] bool locked() const { return locked_; }
@@ -63,6 +66,7 @@ public:
 private:
     pid_t pid_ = -1;
     int input_ = -1;
+    int output_ = -1;
     bool locked_ = false;
 };
 
@@ -139,7 +143,9 @@ TEST_P(StoreFault, NeverWipesTheTables) {
     faultyEnv.insert(faultyEnv.end(), faultEnv.begin(), faultEnv.end());
     std::string errors;
     EXPECT_EQ(saves_tests::runPlayer(dir.string(), script, faultyEnv, &errors), 0) << errors;
-    for (const char* table : kTables) EXPECT_EQ(bytesOf(dir / table), tables[table]) << table << " after the run";
+    for (const char* table : kTables) {
+        EXPECT_EQ(bytesOf(dir / table), tables[table]) << table << " after the run\n" << errors;
+    }
     if (undo) undo();
 
     EXPECT_EQ(saves_tests::runPlayer(dir.string(), idle, env), 0);
