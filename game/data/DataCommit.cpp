@@ -172,9 +172,10 @@ bool DataCommit::apply(const std::string& dir, const engine::FileUtils& files, e
             continue;
         }
         const std::string bytes = engine::Plist::serialize(engine::Value(staged.table));
-        // Only the table itself must be on the disk before the journal names it; its copy
-        // matters only once the table is damaged.
-        const std::string temp = files.writeTemporary(bytes, path, true);
+        // Not synced one by one: the journal's sync below commits the file system's transaction
+        // that holds these new files, and with ordered data (ext4's default) their bytes reach
+        // the disk first. A kill needs no sync at all; this is for power cuts.
+        const std::string temp = files.writeTemporary(bytes, path, false);
         const std::string backup = temp.empty() ? std::string() : files.writeTemporary(bytes, path + kBackup, false);
         if (!temp.empty()) journal.renames.emplace_back(baseName(temp), name);
         if (!backup.empty()) journal.renames.emplace_back(baseName(backup), name + kBackup);
