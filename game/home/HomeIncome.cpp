@@ -83,6 +83,15 @@ std::string tickSoundFile(const std::string& spinnerId) {
     return "res/mp3/tuoluo" + spinnerId + ".mp3";
 }
 
+// The endless rotation adds each frame's share to the node's float angle; unbounded, that
+// angle would round the shares away within days of play. Whole turns are dropped where the
+// turning is counted, so the angle stays below one turn and every share is kept exactly.
+double keepBelowOneTurn(engine::Node& spinner, double rotation) {
+    const double wrapped = std::fmod(rotation, 360.0);
+    if (wrapped != rotation) spinner.setRotation(static_cast<float>(wrapped));
+    return wrapped;
+}
+
 void addEarning(std::optional<std::int64_t>& earned, std::int64_t amount) {
     earned = saturatingAdd(earned.value_or(0), amount);
 }
@@ -217,14 +226,10 @@ void Home::countSlotTurns(std::optional<std::int64_t>& earned) {
         const CardslotDataHandle& slot = cardSlots[i];
         if (!slot.spinnerNode) continue;
         const double r = static_cast<double>(slot.spinnerNode->getRotation());
-        if (r == s[i]) continue;
-        double acc = s[n + i] + std::fabs(r - s[i]);
-        // The endless rotation adds each frame's share to the node's float angle; unbounded,
-        // that angle would soon round the shares away. Whole turns are dropped here, where the
-        // turning has just been counted, so the angle stays below one turn and the shares exact.
-        const double wrapped = std::fmod(r, 360.0);
-        if (wrapped != r) slot.spinnerNode->setRotation(static_cast<float>(wrapped));
-        s[i] = wrapped;
+        const double previous = s[i];
+        s[i] = keepBelowOneTurn(*slot.spinnerNode, r);
+        if (r == previous) continue;
+        double acc = s[n + i] + std::fabs(r - previous);
         if (acc > kSlotPayoutDegrees) {
             const std::int64_t k = std::max(spinnerBuff(slot.currentSlotSpinnerId) / 10, 1);
             const std::int64_t m = slotSuitBonus;
