@@ -29,6 +29,8 @@ constexpr const char* kGiftBoxShow = "_SPINNER_LITTLEGIFTBOX";
 constexpr const char* kGiftBoxClose = "_SPINNER_CLOSEGIFTBOX";
 constexpr const char* kVideoReward = "_GADRewardBasedVideoAd_PopWindow_Callback";
 constexpr int kBoxFunction = 2;
+// Marks the children that keep their place on the screen while the layer moves.
+constexpr const char* kDialogName = "dialog";
 
 // Local day of the month, 1 to 31, of the engine clock; 0 if the clock cannot be read.
 int todayDayOfMonth() {
@@ -170,6 +172,19 @@ void Home::openSettings() {
     if (auto* settings = SetUpLayer::create()) addChild(settings, 35);
 }
 
+void Home::keepOnScreen(engine::Node* dialog) {
+    if (!dialog) return;
+    dialog->setName(kDialogName);
+    dialog->setPositionY(visibleOrigin.y - getPositionY());
+}
+
+void Home::setPosition(const engine::Vec2& position) {
+    SceneLayer::setPosition(position);
+    for (engine::Node* child : getChildren()) {
+        if (child->getName() == kDialogName) child->setPositionY(visibleOrigin.y - position.y);
+    }
+}
+
 void Home::onEnterTransitionDidFinish() {
     SceneLayer::onEnterTransitionDidFinish();
     if (DataHandle::getInstance()->getIsGuideFinish()) openExtraProfit(true);
@@ -208,8 +223,8 @@ void Home::closeGiftBox() {
 void Home::offerGift() {
     const std::string text = DataHandle::getInstance()->getLanguageIndex() == 0 ? "是否观看视频广告获得礼物?"
                                                                                  : "Do you watch a video\n ad to get a gift?";
-    PopupLayer::create(
-        text, [] { Public_universal::getInstance()->showRewardBasedVideoAd(false); }, this, false, 40, 30);
+    keepOnScreen(PopupLayer::create(
+        text, [] { Public_universal::getInstance()->showRewardBasedVideoAd(false); }, this, false, 40, 30));
     engine::Director::getInstance()->getEventDispatcher().dispatchCustomEvent(kGiftBoxClose);
 }
 

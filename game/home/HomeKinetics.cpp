@@ -164,8 +164,9 @@ bool Home::onTouchBegan(engine::Touch* touch, engine::Event*) {
         touchMode = 1;
         return true;
     }
+    // A second tap during the drawer's move would start it again from the old state.
     if (drawerHandle && drawerHandle->getBoundingBox().containsPoint(touchBeginPoint) &&
-        DataHandle::getInstance()->getIsGuideFinish()) {
+        DataHandle::getInstance()->getIsGuideFinish() && !drawerMoving()) {
         touchMode = 2;
         return true;
     }

@@ -24,7 +24,9 @@
 
 namespace {
 
-constexpr int kDialogZ = 30;
+// Above every screen opened over Home (the settings screen stands at 35): the game may come
+// back to the foreground with any of them open.
+constexpr int kDialogZ = 40;
 constexpr int kDialogFont = 40;
 // One gold per this many seconds away with a single occupied slot (or none).
 constexpr int kSecondsPerGold = 300;
@@ -53,6 +55,7 @@ void offerNoNetworkChoice(Home* home, double away) {
     PopupLayer* dialog = PopupLayer::create(
         text, [] { Public_universal::getInstance()->openWIFISwitch(); }, home, false, kDialogFont, kDialogZ);
     if (!dialog) return;
+    home->keepOnScreen(dialog);
     dialog->setCancelCallback([home, away] {
         auto* data = DataHandle::getInstance();
         // The purse as it stands now, so a second dialog answered later cannot pay it twice.
@@ -120,13 +123,14 @@ void Home::hangUpGetGoldLayer(int amount) {
     if (amount < 1) return;
     engine::RefPtr<engine::LayerColor> cover = engine::LayerColor::create(engine::Color4B{128, 128, 128, 128});
     addChild(cover.get(), kDialogZ);
+    keepOnScreen(cover.get());
     auto* blocker = engine::EventListenerTouchOneByOne::create();
     blocker->setSwallowTouches(true);
     blocker->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(blocker, cover.get());
 
     const std::string prefix = chinese() ? "您在离线期间共收获金币:" : "You have harvested gold coins\n during offline: ";
-    PopupLayer::create(
+    keepOnScreen(PopupLayer::create(
         prefix + QuickC::int2str(amount),
         [this, cover, amount] {
             auto* data = DataHandle::getInstance();
@@ -135,5 +139,5 @@ void Home::hangUpGetGoldLayer(int amount) {
             changeGoldNumUI(gold);
             cover->removeFromParent();
         },
-        this, true, kDialogFont, kDialogZ);
+        this, true, kDialogFont, kDialogZ));
 }
