@@ -29,8 +29,6 @@ constexpr const char* kGiftBoxShow = "_SPINNER_LITTLEGIFTBOX";
 constexpr const char* kGiftBoxClose = "_SPINNER_CLOSEGIFTBOX";
 constexpr const char* kVideoReward = "_GADRewardBasedVideoAd_PopWindow_Callback";
 constexpr int kBoxFunction = 2;
-// Marks the children that keep their place on the screen while the layer moves.
-constexpr const char* kDialogName = "dialog";
 
 // Local day of the month, 1 to 31, of the engine clock; 0 if the clock cannot be read.
 int todayDayOfMonth() {
@@ -174,15 +172,15 @@ void Home::openSettings() {
 
 void Home::keepOnScreen(engine::Node* dialog) {
     if (!dialog) return;
-    dialog->setName(kDialogName);
+    onScreenDialogs.emplace_back(dialog);
     dialog->setPositionY(visibleOrigin.y - getPositionY());
 }
 
 void Home::setPosition(const engine::Vec2& position) {
     SceneLayer::setPosition(position);
-    for (engine::Node* child : getChildren()) {
-        if (child->getName() == kDialogName) child->setPositionY(visibleOrigin.y - position.y);
-    }
+    // Dialogs closed since are let go here.
+    std::erase_if(onScreenDialogs, [this](const engine::RefPtr<engine::Node>& dialog) { return dialog->getParent() != this; });
+    for (const engine::RefPtr<engine::Node>& dialog : onScreenDialogs) dialog->setPositionY(visibleOrigin.y - position.y);
 }
 
 void Home::onEnterTransitionDidFinish() {

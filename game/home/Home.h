@@ -148,6 +148,9 @@ public:
     engine::Menu* giftBoxButton = nullptr;
 
 private:
+    /// Dialogs that `keepOnScreen` holds in place; closed ones are dropped when the layer moves.
+    std::vector<engine::RefPtr<engine::Node>> onScreenDialogs;
+
     void addTouchLayer();
     void swipeEnded(engine::Vec2 endPoint);
     [[nodiscard]] double lastSpinFactor() const;
