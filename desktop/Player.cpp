@@ -184,11 +184,13 @@ int Player::run() {
             std::this_thread::sleep_until(start + std::chrono::duration<double>((n + 1) * static_cast<double>(kFrameSeconds)));
         }
     }
+    const bool finished = error.empty() && finish();
+    delegate_.applicationWillTerminate();
     if (!error.empty()) {
         std::fprintf(stderr, "whirligo-player: %s:%s\n", options_.script.c_str(), error.c_str());
         return 1;
     }
-    return finish() ? 0 : 1;
+    return finished ? 0 : 1;
 }
 
 void Player::frame() {

@@ -176,18 +176,18 @@ std::string FileUtils::getDataFromFile(const std::string& filename) const {
     return data;
 }
 
-bool FileUtils::writeDataToFile(const std::string& data, const std::string& path) const {
+std::string FileUtils::writeTemporary(const std::string& data, const std::string& path, bool durable) const {
     const std::string target = writableFullPath(path);
     const fs::path parent = fs::path(target).parent_path();
     auto failed = [&target](const std::string& why) {
         log("FileUtils: cannot write '%s': %s", target.c_str(), why.c_str());
-        return false;
+        return std::string();
     };
     std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec) return failed(ec.message());
 
-    // The temporary lives in the target's directory so that the rename stays on one file
+    // The temporary lives in the target's directory so that a rename stays on one file
     // system and is atomic; the dot keeps it out of directory listings.
     std::string temp = (parent / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -203,16 +203,24 @@ bool FileUtils::writeDataToFile(const std::string& data, const std::string& path
     mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     if (::fchmod(fd, mode) != 0) return abandon("cannot set the mode: " + errnoText(errno));
     if (!writeAll(fd, data)) return abandon(errnoText(errno));
-    if (::fsync(fd) != 0) return abandon("fsync failed: " + errnoText(errno));
+    if (durable && ::fdatasync(fd) != 0) return abandon("fdatasync failed: " + errnoText(errno));
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
         return failed("close failed: " + errnoText(err));
     }
+    return temp;
+}
+
+bool FileUtils::writeDataToFile(const std::string& data, const std::string& path) const {
+    const std::string temp = writeTemporary(data, path, true);
+    if (temp.empty()) return false;
+    const std::string target = writableFullPath(path);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        return failed("rename failed: " + errnoText(err));
+        log("FileUtils: cannot write '%s': rename failed: %s", target.c_str(), errnoText(err).c_str());
+        return false;
     }
     // The directory is not synced: after a power cut its entry names either the old or the new
     // file, both whole, and a second sync per write would cost every table change a disk wait.

@@ -47,6 +47,10 @@ public:
     /// Atomic write of `data` to `path` (absolute, or relative to the writable directory),
     /// creating missing folders; false with a log line on failure, the old file left as it was.
     bool writeDataToFile(const std::string& data, const std::string& path) const;
+    /// Writes `data` to a new hidden file beside `path` (".NAME.XXXXXX", as atomic writes do) and
+    /// returns its absolute path, for the caller to rename into place; empty with a log line on
+    /// failure. With `durable` the bytes are on the disk before it returns.
+    [[nodiscard]] std::string writeTemporary(const std::string& data, const std::string& path, bool durable) const;
     /// The same as writeDataToFile.
     bool writeStringToFile(const std::string& data, const std::string& path) const { return writeDataToFile(data, path); }
 

@@ -1,5 +1,6 @@
 #include "engine/platform/UserDefault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
@@ -18,6 +19,10 @@ constexpr const char* kFileName = "preferences.sqlite3";
 // Long enough to ride out a checkpoint by a second copy of the game, short enough not to stall
 // the frame loop for long.
 constexpr int kBusyTimeoutMs = 1000;
+// Retries of an unavailable store run inside frames: they wait less, and ever more rarely.
+constexpr int kRetryBusyTimeoutMs = 50;
+constexpr std::chrono::milliseconds kFirstRetryPause{250};
+constexpr std::chrono::milliseconds kLongestRetryPause{8000};
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)";
@@ -106,9 +111,10 @@ void UserDefault::closeHandle() const {
 void UserDefault::close() {
     closeHandle();
     state_ = State::Closed;
+    startedAfresh_ = false;
 }
 
-UserDefault::Attempt UserDefault::tryOpen(const std::string& path, std::string& why) const {
+UserDefault::Attempt UserDefault::tryOpen(const std::string& path, int busyTimeoutMs, std::string& why) const {
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto failed = [&](int code) {
         why = describe(db_, code);
@@ -117,7 +123,7 @@ UserDefault::Attempt UserDefault::tryOpen(const std::string& path, std::string& 
     };
     if (rc != SQLITE_OK) return failed(rc);
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
 
     // The first statement reads the header, so a file that is no database fails here.
     std::string mode;
@@ -158,28 +164,44 @@ void UserDefault::moveAside(const std::string& path) const {
     log("UserDefault: moved the unreadable '%s' to '%s' and started afresh", path.c_str(), aside.c_str());
 }
 
-bool UserDefault::ready() const {
+bool UserDefault::ready(bool retry) const {
     if (state_ == State::Open) return true;
-    if (state_ == State::Unavailable) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (state_ == State::Unavailable && (!retry || now < retryAt_)) return false;
+    const bool first = state_ == State::Closed;
     path_ = Director::getInstance()->getFileUtils().getWritablePath() + kFileName;
     std::string why;
-    Attempt attempt = tryOpen(path_, why);
+    const int busyTimeout = first ? kBusyTimeoutMs : kRetryBusyTimeoutMs;
+    Attempt attempt = tryOpen(path_, busyTimeout, why);
     if (attempt == Attempt::Corrupt) {
         log("UserDefault: '%s' is damaged (%s)", path_.c_str(), why.c_str());
         moveAside(path_);
-        if (!exists(path_)) attempt = tryOpen(path_, why);
+        if (!exists(path_)) {
+            attempt = tryOpen(path_, busyTimeout, why);
+            if (attempt == Attempt::Ok) startedAfresh_ = true;
+        }
     }
     if (attempt != Attempt::Ok) {
-        log("UserDefault: cannot open '%s' (%s); using defaults, nothing will be kept", path_.c_str(), why.c_str());
+        retryPause_ = first ? kFirstRetryPause : std::min(retryPause_ * 2, kLongestRetryPause);
+        retryAt_ = now + retryPause_;
+        if (first) {
+            log("UserDefault: cannot open '%s' (%s); the store is unavailable, nothing is read or kept until it opens",
+                path_.c_str(), why.c_str());
+        }
         state_ = State::Unavailable;
         return false;
     }
+    if (!first) log("UserDefault: '%s' is open again", path_.c_str());
     state_ = State::Open;
     return true;
 }
 
+bool UserDefault::isAvailable() const { return ready(true); }
+
+Value UserDefault::getValueForKey(const std::string& key) const { return lookup(key); }
+
 Value UserDefault::lookup(const std::string& key) const {
-    if (!ready()) return {};
+    if (!ready(true)) return {};
     sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     Value value;
     int rc = sqlite3_step(select_);
@@ -193,8 +215,24 @@ Value UserDefault::lookup(const std::string& key) const {
     return value;
 }
 
+bool UserDefault::step(sqlite3_stmt* stmt, const char* what, const std::string& key) {
+    // Outside an explicit transaction the statement is its own, committed when it completes.
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE) {
+        log("UserDefault: cannot %s '%s': %s", what, key.c_str(), describe(db_, rc).c_str());
+        return false;
+    }
+    return true;
+}
+
 bool UserDefault::store(const std::string& key, const Value& value) {
-    if (!ready()) return false;
+    if (!acceptsWrites()) return false;
+    if (value.isNull()) {
+        sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        return step(delete_, "delete", key);
+    }
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(upsert_, 2, kindOf(value), -1, SQLITE_STATIC);
     switch (value.getType()) {
@@ -207,15 +245,38 @@ bool UserDefault::store(const std::string& key, const Value& value) {
             break;
         }
     }
-    // Outside an explicit transaction the statement is its own, committed when it completes.
-    int rc = sqlite3_step(upsert_);
-    sqlite3_reset(upsert_);
-    sqlite3_clear_bindings(upsert_);
-    if (rc != SQLITE_DONE) {
-        log("UserDefault: cannot store '%s': %s", key.c_str(), describe(db_, rc).c_str());
+    return step(upsert_, "store", key);
+}
+
+bool UserDefault::exec(const char* sql) {
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) log("UserDefault: %s failed: %s", sql, describe(db_, rc).c_str());
+    return rc == SQLITE_OK;
+}
+
+bool UserDefault::commitChanges(const std::vector<Change>& changes) {
+    if (changes.empty()) return true;
+    if (changes.size() == 1) return store(changes.front().first, changes.front().second);
+    if (!acceptsWrites()) return false;
+    // IMMEDIATE takes the write lock now, so a busy store fails before anything is changed.
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    for (const Change& change : changes) {
+        if (!store(change.first, change.second)) {
+            exec("ROLLBACK");
+            return false;
+        }
+    }
+    if (!exec("COMMIT")) {
+        exec("ROLLBACK");
         return false;
     }
     return true;
+}
+
+void UserDefault::checkpoint() {
+    if (state_ != State::Open) return;
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK) log("UserDefault: checkpoint of '%s' failed: %s", path_.c_str(), describe(db_, rc).c_str());
 }
 
 bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const {
@@ -255,18 +316,7 @@ bool UserDefault::setFloatForKey(const std::string& key, float value) { return s
 bool UserDefault::setDoubleForKey(const std::string& key, double value) { return store(key, Value(value)); }
 bool UserDefault::setStringForKey(const std::string& key, const std::string& value) { return store(key, Value(value)); }
 
-bool UserDefault::deleteValueForKey(const std::string& key) {
-    if (!ready()) return false;
-    sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(delete_);
-    sqlite3_reset(delete_);
-    sqlite3_clear_bindings(delete_);
-    if (rc != SQLITE_DONE) {
-        log("UserDefault: cannot delete '%s': %s", key.c_str(), describe(db_, rc).c_str());
-        return false;
-    }
-    return true;
-}
+bool UserDefault::deleteValueForKey(const std::string& key) { return store(key, Value()); }
 
 void UserDefault::flush() {
     // Every setter is already its own committed transaction; SQLite folds the log into the file

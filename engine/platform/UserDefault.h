@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Value.h"
 
@@ -13,8 +16,10 @@ namespace engine {
 /// The player's preferences: typed values under text keys, kept in one SQLite file,
 /// preferences.sqlite3 in the writable directory, in WAL mode. Each setter is one committed
 /// transaction, so a crash keeps every value that a setter had returned from. The file is opened
-/// on first use; when it cannot be opened the getters give their defaults and the setters
-/// return false. A value stored under one kind and read as another converts as engine::Value
+/// on first use. When it cannot be opened (locked, unreadable, no space) the store is
+/// unavailable, which is not the same as empty: the getters give their defaults, the setters
+/// return false, and later reads try to open it again after a growing pause. A file that is no
+/// database is moved aside and a fresh one started (see startedAfresh). A value stored under one kind and read as another converts as engine::Value
 /// does (an integer read as a string is its decimal text). Main thread only.
 class UserDefault {
 public:
@@ -41,6 +46,25 @@ public:
     /// Removes the key; true when it is absent afterwards.
     bool deleteValueForKey(const std::string& key);
 
+    /// A key and its new value; a null value deletes the key.
+    using Change = std::pair<std::string, Value>;
+    /// Applies every change in one transaction: all of them or, with false, none.
+    bool commitChanges(const std::vector<Change>& changes);
+    /// The stored value as it was stored; null when the key is absent or the store unavailable.
+    [[nodiscard]] Value getValueForKey(const std::string& key) const;
+
+    /// Open now, or opened by this call (a retry waits for its pause to pass).
+    [[nodiscard]] bool isAvailable() const;
+    /// Whether a write would be tried now. Like the setters it never reopens an unavailable
+    /// store: values read while it was away were defaults, and what was made from them must not
+    /// overwrite the real ones.
+    [[nodiscard]] bool acceptsWrites() const { return ready(false); }
+    /// This run found the file damaged, moved it aside and started an empty store.
+    [[nodiscard]] bool startedAfresh() const { return startedAfresh_; }
+    /// Folds the write-ahead log into the database file, so that the file alone holds the data
+    /// (a backup that copies only it is complete). For going to the background and exiting.
+    void checkpoint();
+
     /// Nothing to do: each setter has committed already. Kept for callers that flush after setting.
     void flush();
     /// Closes the file; the next call opens it again under the writable directory of that time.
@@ -52,8 +76,11 @@ private:
     enum class State { Closed, Open, Unavailable };
     enum class Attempt { Ok, Corrupt, Failed };
 
-    bool ready() const;
-    Attempt tryOpen(const std::string& path, std::string& why) const;
+    /// Opens on first use; an unavailable store is tried again only when `retry` and its pause is over.
+    bool ready(bool retry) const;
+    Attempt tryOpen(const std::string& path, int busyTimeoutMs, std::string& why) const;
+    bool step(sqlite3_stmt* stmt, const char* what, const std::string& key);
+    bool exec(const char* sql);
     void moveAside(const std::string& path) const;
     void closeHandle() const;
     /// The stored value, or null when the key is absent or the store unavailable.
@@ -66,6 +93,9 @@ private:
     mutable sqlite3_stmt* select_ = nullptr;
     mutable sqlite3_stmt* upsert_ = nullptr;
     mutable sqlite3_stmt* delete_ = nullptr;
+    mutable bool startedAfresh_ = false;
+    mutable std::chrono::steady_clock::time_point retryAt_{};
+    mutable std::chrono::milliseconds retryPause_{0};
 };
 
 }  // namespace engine

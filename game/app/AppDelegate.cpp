@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/Public_universal.h"
+#include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/base/View.h"
 #include "engine/event/EventDispatcher.h"
@@ -36,7 +37,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { engine::Director::getInstance()->stopAnimation(); }
+void AppDelegate::applicationDidEnterBackground() {
+    engine::Director::getInstance()->stopAnimation();
+    // The phone may end a background app without warning; its data should then sit in the
+    // database file alone, which is all that a backup copies.
+    DataHandle::getInstance()->checkpointStore();
+}
+
+void AppDelegate::applicationWillTerminate() { DataHandle::getInstance()->checkpointStore(); }
 
 void AppDelegate::applicationWillEnterForeground() {
     auto* director = engine::Director::getInstance();

@@ -14,8 +14,10 @@ public:
     GLContextAttrs initGLContextAttrs();
     /// Sets up the view and the search paths and runs the first scene; always true.
     bool applicationDidFinishLaunching();
-    /// Stops the frame loop; nothing else.
+    /// Stops the frame loop and folds the preferences' log into their file.
     void applicationDidEnterBackground();
+    /// The app is about to end: folds the preferences' log into their file.
+    void applicationWillTerminate();
     /// Restarts the frame loop, then posts "_THE_GAME_RETURN_FOREGROUND".
     void applicationWillEnterForeground();
 };

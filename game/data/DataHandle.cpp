@@ -1,11 +1,15 @@
 #include "data/DataHandle.h"
 
+#include "data/CommitScope.h"
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Plist.h"
 #include "engine/platform/UserDefault.h"
 
 namespace {
@@ -13,25 +17,10 @@ namespace {
 engine::UserDefault& store() { return engine::Director::getInstance()->getUserDefault(); }
 engine::FileUtils& files() { return engine::Director::getInstance()->getFileUtils(); }
 
-void storeInt(const char* key, int value) {
-    store().setIntegerForKey(key, value);
-    store().flush();
-}
-
-void storeDouble(const char* key, double value) {
-    store().setDoubleForKey(key, value);
-    store().flush();
-}
-
-void storeBool(const char* key, bool value) {
-    store().setBoolForKey(key, value);
-    store().flush();
-}
-
-void storeString(const char* key, const std::string& value) {
-    store().setStringForKey(key, value);
-    store().flush();
-}
+int intOr(const engine::Value& v, int fallback) { return v.isNull() ? fallback : v.asInt(); }
+double doubleOr(const engine::Value& v, double fallback) { return v.isNull() ? fallback : v.asDouble(); }
+bool boolOr(const engine::Value& v, bool fallback) { return v.isNull() ? fallback : v.asBool(); }
+std::string stringOr(const engine::Value& v, const std::string& fallback) { return v.isNull() ? fallback : v.asString(); }
 
 // Whole amounts of a stored double, toward zero; amounts past the 64-bit range saturate
 // rather than overflow the conversion.
@@ -60,6 +49,21 @@ constexpr const char* kResetFiles[] = {
     "Achievement_Num.plist", "Achievement.plist", "Backpack.plist", "Cardslot.plist", "SpinnerModel.plist",
 };
 
+bool isGameTable(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    for (const char* table : kResetFiles) {
+        if (name == table) return true;
+    }
+    return false;
+}
+
+// Counts the entries of `table` whose `flag` is set.
+int countFlags(const engine::ValueMap& table, const char* flag) {
+    int count = 0;
+    for (const auto& [key, entry] : table) count += engine::valueAt(entry.asValueMap(), flag).asBool() ? 1 : 0;
+    return count;
+}
+
 }  // namespace
 
 DataHandle* DataHandle::getInstance() {
@@ -67,89 +71,92 @@ DataHandle* DataHandle::getInstance() {
     return instance;
 }
 
-std::string DataHandle::getCurrentSpinnerId() { return store().getStringForKey("_currentSpinnerId", ""); }
-void DataHandle::setCurrentSpinnerId(const std::string& spinnerId) { storeString("_currentSpinnerId", spinnerId); }
+std::string DataHandle::getCurrentSpinnerId() { return stringOr(keyValue("_currentSpinnerId"), ""); }
+void DataHandle::setCurrentSpinnerId(const std::string& spinnerId) { setKey("_currentSpinnerId", spinnerId); }
 
-int DataHandle::getCurrentBoxNum() { return store().getIntegerForKey("currentBoxNum", 0); }
+int DataHandle::getCurrentBoxNum() { return intOr(keyValue("currentBoxNum"), 0); }
 
 void DataHandle::setCurrentBoxNum(int boxes) {
     if (boxes < 0) return;
+    CommitScope commit;
     const int current = getCurrentBoxNum();
     if (current < boxes) {
         const std::int64_t total = getHistoryAllBoxNum() + (std::int64_t{boxes} - current);
         setHistoryAllBoxNum(static_cast<double>(total));
     }
-    storeInt("currentBoxNum", boxes);
+    setKey("currentBoxNum", boxes);
 }
 
-std::int64_t DataHandle::getAllSpinnerGold() { return wholeAmount(store().getDoubleForKey("_spinner_all_gold", 0)); }
+std::int64_t DataHandle::getAllSpinnerGold() { return wholeAmount(doubleOr(keyValue("_spinner_all_gold"), 0)); }
 
 void DataHandle::setAllSpinnerGold(double gold) {
     if (refusedAmount(gold)) {
         engine::log("数值越界");
         return;
     }
+    CommitScope commit;
     const std::int64_t current = getAllSpinnerGold();
     if (static_cast<double>(current) < gold) {
         setHistoryAllGoldNum(static_cast<double>(getHistoryAllGoldNum()) + (gold - static_cast<double>(current)));
     }
-    storeDouble("_spinner_all_gold", gold);
+    setKey("_spinner_all_gold", gold);
 }
 
-int DataHandle::getCurrentDiamondNum() { return store().getIntegerForKey("_CurrentDiamondNum", 0); }
+int DataHandle::getCurrentDiamondNum() { return intOr(keyValue("_CurrentDiamondNum"), 0); }
 
 void DataHandle::setCurrentDiamondNum(int diamonds) {
     if (diamonds < 0) return;
+    CommitScope commit;
     const int current = getCurrentDiamondNum();
     if (current < diamonds) {
         const std::int64_t total = getHistoryAllDiamondNum() + (std::int64_t{diamonds} - current);
         setHistoryAllDiamondNum(static_cast<double>(total));
     }
-    storeInt("_CurrentDiamondNum", diamonds);
+    setKey("_CurrentDiamondNum", diamonds);
 }
 
-int DataHandle::getCurrentGoldPropNum() { return store().getIntegerForKey("_GoldPropNum", 0); }
+int DataHandle::getCurrentGoldPropNum() { return intOr(keyValue("_GoldPropNum"), 0); }
 void DataHandle::setCurrentGoldPropNum(int props) {
-    if (props >= 0) storeInt("_GoldPropNum", props);
+    if (props >= 0) setKey("_GoldPropNum", props);
 }
 
-int DataHandle::getCurrentAutoSpeedPropNum() { return store().getIntegerForKey("_AutoSpeedPropNum", 0); }
+int DataHandle::getCurrentAutoSpeedPropNum() { return intOr(keyValue("_AutoSpeedPropNum"), 0); }
 void DataHandle::setCurrentAutoSpeedPropNum(int props) {
-    if (props >= 0) storeInt("_AutoSpeedPropNum", props);
+    if (props >= 0) setKey("_AutoSpeedPropNum", props);
 }
 
-int DataHandle::getCurrentGoldPropTime() { return store().getIntegerForKey("_GoldPropTime", 0); }
+int DataHandle::getCurrentGoldPropTime() { return intOr(keyValue("_GoldPropTime"), 0); }
 void DataHandle::setCurrentGoldPropTime(int seconds) {
-    if (seconds >= 0) storeInt("_GoldPropTime", seconds);
+    if (seconds >= 0) setKey("_GoldPropTime", seconds);
 }
 
-int DataHandle::getCurrentAutoSpeedPropTime() { return store().getIntegerForKey("_AutoSpeedPropTime", 0); }
+int DataHandle::getCurrentAutoSpeedPropTime() { return intOr(keyValue("_AutoSpeedPropTime"), 0); }
 void DataHandle::setCurrentAutoSpeedPropTime(int seconds) {
-    if (seconds >= 0) storeInt("_AutoSpeedPropTime", seconds);
+    if (seconds >= 0) setKey("_AutoSpeedPropTime", seconds);
 }
 
-double DataHandle::getAllCircleNum() { return store().getDoubleForKey("_AllCircleNum", 0.0); }
+double DataHandle::getAllCircleNum() { return doubleOr(keyValue("_AllCircleNum"), 0); }
 
 void DataHandle::setAllCircleNum(double circles) {
     if (refusedAmount(circles)) {
         engine::log("数值越界");
         return;
     }
-    storeDouble("_AllCircleNum", circles);
+    setKey("_AllCircleNum", circles);
 }
 
-std::int64_t DataHandle::getHistoryAllGoldNum() { return wholeAmount(store().getDoubleForKey("_HistoryAllGoldNum", 0)); }
+std::int64_t DataHandle::getHistoryAllGoldNum() { return wholeAmount(doubleOr(keyValue("_HistoryAllGoldNum"), 0)); }
 
 void DataHandle::setHistoryAllGoldNum(double gold) {
     if (refusedAmount(gold)) {
         engine::log("_GoldNum:%f<0", gold);
         return;
     }
-    storeDouble("_HistoryAllGoldNum", gold);
+    setKey("_HistoryAllGoldNum", gold);
 }
 
 std::int64_t DataHandle::getHistoryAllDiamondNum() {
-    return wholeAmount(store().getDoubleForKey("HistoryAllDiamondNum", 0));
+    return wholeAmount(doubleOr(keyValue("HistoryAllDiamondNum"), 0));
 }
 
 void DataHandle::setHistoryAllDiamondNum(double diamonds) {
@@ -157,45 +164,45 @@ void DataHandle::setHistoryAllDiamondNum(double diamonds) {
         engine::log("_DiamondNum:%f<0", diamonds);
         return;
     }
-    storeDouble("HistoryAllDiamondNum", diamonds);
+    setKey("HistoryAllDiamondNum", diamonds);
 }
 
-std::int64_t DataHandle::getHistoryAllBoxNum() { return wholeAmount(store().getDoubleForKey("HistoryAllBoxNum", 0)); }
+std::int64_t DataHandle::getHistoryAllBoxNum() { return wholeAmount(doubleOr(keyValue("HistoryAllBoxNum"), 0)); }
 
 void DataHandle::setHistoryAllBoxNum(double boxes) {
     if (refusedAmount(boxes)) {
         engine::log("_BoxNum:%f<0", boxes);
         return;
     }
-    storeDouble("HistoryAllBoxNum", boxes);
+    setKey("HistoryAllBoxNum", boxes);
 }
 
-bool DataHandle::getIsFirstBuy() { return store().getBoolForKey("_IsFirstBuy", false); }
-void DataHandle::setIsFirstBuy(bool bought) { storeBool("_IsFirstBuy", bought); }
+bool DataHandle::getIsFirstBuy() { return boolOr(keyValue("_IsFirstBuy"), false); }
+void DataHandle::setIsFirstBuy(bool bought) { setKey("_IsFirstBuy", bought); }
 
-bool DataHandle::getIsOnceBuyFiveHDiamond() { return store().getBoolForKey("_IsOnceBuyFiveHDiamond", false); }
-void DataHandle::setIsOnceBuyFiveHDiamond(bool bought) { storeBool("_IsOnceBuyFiveHDiamond", bought); }
+bool DataHandle::getIsOnceBuyFiveHDiamond() { return boolOr(keyValue("_IsOnceBuyFiveHDiamond"), false); }
+void DataHandle::setIsOnceBuyFiveHDiamond(bool bought) { setKey("_IsOnceBuyFiveHDiamond", bought); }
 
-std::string DataHandle::getServerTime() { return store().getStringForKey("_ServerTime", ""); }
-void DataHandle::setServerTime(const std::string& dateTime) { storeString("_ServerTime", dateTime); }
+std::string DataHandle::getServerTime() { return stringOr(keyValue("_ServerTime"), ""); }
+void DataHandle::setServerTime(const std::string& dateTime) { setKey("_ServerTime", dateTime); }
 
-bool DataHandle::getIsGuideFinish() { return store().getBoolForKey("_isGuideFinish", false); }
-void DataHandle::setIsGuideFinish(bool finished) { storeBool("_isGuideFinish", finished); }
+bool DataHandle::getIsGuideFinish() { return boolOr(keyValue("_isGuideFinish"), false); }
+void DataHandle::setIsGuideFinish(bool finished) { setKey("_isGuideFinish", finished); }
 
-bool DataHandle::getIsPlayMusic() { return store().getBoolForKey("_IsPlayMusic", false); }
-void DataHandle::setIsPlayMusic(bool on) { storeBool("_IsPlayMusic", on); }
+bool DataHandle::getIsPlayMusic() { return boolOr(keyValue("_IsPlayMusic"), false); }
+void DataHandle::setIsPlayMusic(bool on) { setKey("_IsPlayMusic", on); }
 
-bool DataHandle::getIsPlayEffect() { return store().getBoolForKey("_IsPlayEffect", false); }
-void DataHandle::setIsPlayEffect(bool on) { storeBool("_IsPlayEffect", on); }
+bool DataHandle::getIsPlayEffect() { return boolOr(keyValue("_IsPlayEffect"), false); }
+void DataHandle::setIsPlayEffect(bool on) { setKey("_IsPlayEffect", on); }
 
-int DataHandle::getTodayWatchVideoAdTimes() { return store().getIntegerForKey("_TodayWatchVideoAdTimes", 0); }
-void DataHandle::setTodayWatchVideoAdTimes(int times) { storeInt("_TodayWatchVideoAdTimes", times); }
+int DataHandle::getTodayWatchVideoAdTimes() { return intOr(keyValue("_TodayWatchVideoAdTimes"), 0); }
+void DataHandle::setTodayWatchVideoAdTimes(int times) { setKey("_TodayWatchVideoAdTimes", times); }
 
-int DataHandle::getLastDayOpenData() { return store().getIntegerForKey("_LastDayOpenData", 0); }
-void DataHandle::setLastDayOpenData(int day) { storeInt("_LastDayOpenData", day); }
+int DataHandle::getLastDayOpenData() { return intOr(keyValue("_LastDayOpenData"), 0); }
+void DataHandle::setLastDayOpenData(int day) { setKey("_LastDayOpenData", day); }
 
-int DataHandle::getHangUpProfit() { return store().getIntegerForKey("_HangUpProfit", 0); }
-void DataHandle::setHangUpProfit(int profit) { storeInt("_HangUpProfit", profit); }
+int DataHandle::getHangUpProfit() { return intOr(keyValue("_HangUpProfit"), 0); }
+void DataHandle::setHangUpProfit(int profit) { setKey("_HangUpProfit", profit); }
 
 int DataHandle::getCurrentUnLockSpinnerNum() {
     int unlocked = 0;
@@ -213,14 +220,128 @@ int DataHandle::getLanguageIndex() {
 }
 
 void DataHandle::resetAllData() {
-    for (const char* key : kResetKeys) store().deleteValueForKey(key);
-    store().flush();
+    if (!isStoreAvailable()) {
+        engine::log("DataHandle: the preferences store is unavailable; the new-game reset does not run");
+        return;
+    }
+    CommitScope commit;
+    for (const char* key : kResetKeys) setKey(key, engine::Value());
     setIsPlayMusic(true);
     setIsPlayEffect(true);
     const std::string dir = files().getWritablePath();
-    for (const char* file : kResetFiles) {
-        if (files().isFileExist(dir + file)) files().removeFile(dir + file);
+    for (const char* file : kResetFiles) pending_.stageRemoval(dir + file);
+}
+
+void DataHandle::beginCommit() { ++commitDepth_; }
+
+bool DataHandle::endCommit() {
+    if (commitDepth_ > 0 && --commitDepth_ > 0) return true;
+    ensureRecovered();
+    return pending_.apply(files().getWritablePath(), files(), store());
+}
+
+void DataHandle::recoverStoredState() {
+    recoveredDir_ = files().getWritablePath();
+    DataCommit::recover(recoveredDir_, files(), store());
+}
+
+void DataHandle::ensureRecovered() {
+    if (files().getWritablePath() != recoveredDir_) recoverStoredState();
+}
+
+bool DataHandle::isStoreAvailable() {
+    ensureRecovered();
+    return store().isAvailable();
+}
+
+bool DataHandle::mayStartNewGame() {
+    if (!isStoreAvailable()) {
+        engine::log("DataHandle: the preferences store is unavailable; no new game is started");
+        return false;
     }
+    if (!keyValue("_isGuideFinish").isNull()) return !getIsGuideFinish();
+    if (store().startedAfresh() && tablesShowProgress()) {
+        engine::log("DataHandle: the preferences were lost (their file was damaged); the tables show a game in "
+                    "progress, so they are kept and the guide counts as done");
+        setIsGuideFinish(true);
+        return false;
+    }
+    if (store().startedAfresh()) engine::log("DataHandle: the preferences were lost (their file was damaged)");
+    return true;
+}
+
+bool DataHandle::tablesShowProgress() {
+    for (const auto& [table, flag] : {std::pair{"SpinnerModel.plist", "SpinnerIsUnLocked"},
+                                      std::pair{"Cardslot.plist", "isSlotUnLocked"}}) {
+        const std::string path = files().getWritablePath() + table;
+        if (!files().isFileExist(path)) continue;
+        const int now = countFlags(readTable(path), flag);
+        if (now > countFlags(files().getValueMapFromFile(std::string("res/plist/") + table), flag)) return true;
+    }
+    return false;
+}
+
+void DataHandle::checkpointStore() { store().checkpoint(); }
+
+engine::Value DataHandle::keyValue(const char* key) {
+    engine::Value value;
+    if (pending_.stagedKey(key, value)) return value;
+    ensureRecovered();
+    return store().getValueForKey(key);
+}
+
+void DataHandle::setKey(const char* key, engine::Value value) {
+    CommitScope commit;
+    pending_.stageKey(key, std::move(value));
+}
+
+const engine::ValueMap& DataHandle::readTable(const std::string& path, bool* readable) {
+    bool removed = false;
+    if (const engine::ValueMap* staged = pending_.stagedTable(path, removed)) {
+        if (readable) *readable = true;
+        if (!removed) return *staged;
+        scratch_ = files().getValueMapFromFile("res/plist/" + std::filesystem::path(path).filename().string());
+        return scratch_;
+    }
+    ensureRecovered();
+    bool ok = false;
+    const engine::ValueMap& table = tables_.read(path, &ok);
+    if (ok || !isGameTable(path) || !files().isFileExist(path) || !restoreTable(path)) {
+        if (readable) *readable = ok;
+        return table;
+    }
+    return tables_.read(workingCopy(std::filesystem::path(path).filename().string()), readable);
+}
+
+bool DataHandle::writeTable(const std::string& path, engine::ValueMap table) {
+    CommitScope commit;
+    pending_.stageTable(path, std::move(table));
+    return true;
+}
+
+// Moved aside, not deleted: the damaged file may still hold what someone needs.
+bool DataHandle::restoreTable(const std::string& path) {
+    std::string aside = path + ".corrupt";
+    for (int n = 2; files().isFileExist(aside); ++n) aside = path + ".corrupt" + std::to_string(n);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        engine::log("DataHandle: cannot move the unreadable '%s' aside: %s", path.c_str(), ec.message().c_str());
+        return false;
+    }
+    const std::string backup = path + DataCommit::kBackup;
+    std::string bytes;
+    std::string why;
+    engine::Value root;
+    if (files().readFile(backup, bytes, why) && engine::Plist::parse(bytes, root, &why) &&
+        root.getType() == engine::Value::Type::Map && files().writeDataToFile(bytes, path)) {
+        engine::log("DataHandle: '%s' could not be read; moved it to '%s' and restored its last good copy", path.c_str(),
+                    aside.c_str());
+    } else {
+        engine::log("DataHandle: '%s' could not be read; moved it to '%s'; it has no good copy, so the default "
+                    "table comes back", path.c_str(), aside.c_str());
+    }
+    return true;
 }
 
 std::string DataHandle::workingCopy(const std::string& fileName) {
@@ -234,20 +355,26 @@ std::string DataHandle::workingCopy(const std::string& fileName) {
                     path.c_str());
         return path;
     }
+    // The defaults are what a missing table reads as anyway, so this is no change of state.
     tables_.write(path, defaults);
     return path;
 }
 
 void DataHandle::changeEntry(const std::string& path, const std::string& entryKey, const std::string& key,
                              const engine::Value& value, const char* what) {
-    const engine::ValueMap& table = tables_.read(path);
+    const engine::ValueMap& table = readTable(path);
     const engine::ValueMap* fields = engine::mapAt(table, entryKey);
     if (!fields) return;
     if (engine::valueAt(*fields, key).isNull()) {
         engine::log("%s-changeStr:%s 不存在", what, key.c_str());
         return;
     }
+    // The format cannot hold a null, so storing one would delete the key.
+    if (value.isNull()) {
+        engine::log("%s-changeStr:%s: a null value cannot be stored", what, key.c_str());
+        return;
+    }
     engine::ValueMap changed = table;
     changed[entryKey].asValueMap()[key] = value;
-    tables_.write(path, changed);
+    writeTable(path, std::move(changed));
 }

@@ -7,6 +7,7 @@
 #include <rapidjson/fwd.h>
 
 #include "data/CardslotDataHandle.h"
+#include "data/DataCommit.h"
 #include "data/SpinnerModel.h"
 #include "data/TableCache.h"
 #include "engine/base/Value.h"
@@ -18,6 +19,27 @@
 class DataHandle {
 public:
     static DataHandle* getInstance();
+
+    // Commits. Every change is one commit, or part of the commit of an open CommitScope; a kill
+    // at any instant leaves a commit wholly done or not at all. While the preferences store is
+    // unavailable nothing is written (a refused commit logs one line and changes nothing).
+
+    /// Opens a commit, or joins the one open; use CommitScope rather than calling these.
+    void beginCommit();
+    /// Ends the innermost commit; the outermost stores everything. False when that failed.
+    bool endCommit();
+    /// Completes a commit that a kill interrupted and deletes the temporaries kills left, as at
+    /// start; runs by itself before the first read or write in each writable directory.
+    void recoverStoredState();
+    /// The preferences store is open (it is tried again, after a pause, when it was not).
+    bool isStoreAvailable();
+    /// Whether the Home screen may start a new game (the reset and the guide) on seeing the
+    /// guide unfinished: only when the store is open and the flag really absent. When the store
+    /// was damaged and started afresh while the tables show a game in progress, the tables are
+    /// kept, the guide counts as done, and the answer is no.
+    bool mayStartNewGame();
+    /// Folds the preferences' write-ahead log into their file: on going to the background and on exit.
+    void checkpointStore();
 
     // Server time and the time between two stamps. A stamp is local time, "Y-M-D H:M:S".
 
@@ -119,7 +141,8 @@ public:
     /// integer type is missing.
     int getLanguageIndex();
     /// A new game: deletes the player's keys, turns music and effects on and deletes the
-    /// working tables, which the next read copies from the defaults again.
+    /// working tables, which the next read copies from the defaults again; one commit. Refused,
+    /// with a log line, while the store is unavailable.
     void resetAllData();
 
     // Spinner catalogue, SpinnerModel.plist, keyed by spinner id ("10001" upward).
@@ -176,6 +199,19 @@ public:
 
 private:
     DataHandle() = default;
+    void ensureRecovered();
+    /// The key's value, staged or stored; null when absent.
+    engine::Value keyValue(const char* key);
+    /// Stages or commits one key; a null value deletes it.
+    void setKey(const char* key, engine::Value value);
+    /// The table at `path`, staged or read from its file. A file that cannot be read is moved
+    /// aside and restored from its last good copy, or else from the default table.
+    const engine::ValueMap& readTable(const std::string& path, bool* readable = nullptr);
+    /// Stages or commits the whole table.
+    bool writeTable(const std::string& path, engine::ValueMap table);
+    bool restoreTable(const std::string& path);
+    /// The working tables hold more than a new game's: spinners or slots unlocked.
+    bool tablesShowProgress();
     /// Writable directory + `fileName`, copied there from the default table under "res/plist/"
     /// when missing (and the default can be read).
     std::string workingCopy(const std::string& fileName);
@@ -189,4 +225,11 @@ private:
 
     /// Parses of the working tables, checked against the file's bytes on every read.
     TableCache tables_;
+    /// The changes of the open commit, seen by every read until it ends.
+    DataCommit pending_;
+    int commitDepth_ = 0;
+    /// The writable directory whose interrupted commits have been completed.
+    std::string recoveredDir_;
+    /// Holds a default table read for a table whose removal is staged.
+    engine::ValueMap scratch_;
 };

@@ -10,7 +10,7 @@ std::string achievementKey(int achievement) { return "ach_" + QuickC::int2str(ac
 
 engine::Value DataHandle::getAchInfoFromPlist(int achievement, const std::string& key) {
     const engine::ValueMap* fields =
-        engine::mapAt(tables_.read(workingCopy("Achievement.plist")), achievementKey(achievement));
+        engine::mapAt(readTable(workingCopy("Achievement.plist")), achievementKey(achievement));
     return fields ? engine::valueAt(*fields, key) : engine::Value();
 }
 
@@ -19,7 +19,7 @@ void DataHandle::setAchInfoToPlist(int achievement, const std::string& key, cons
 }
 
 std::vector<int> DataHandle::getAchIndexNumVecFromPlist() {
-    const engine::ValueMap& table = tables_.read(workingCopy("Achievement_Num.plist"));
+    const engine::ValueMap& table = readTable(workingCopy("Achievement_Num.plist"));
     std::vector<int> indexes;
     for (std::size_t kind = 0; kind < table.size(); ++kind) {
         const engine::ValueMap* fields = engine::mapAt(table, QuickC::int2str(static_cast<std::int64_t>(kind)));

@@ -68,6 +68,34 @@ const engine::Value* member(const engine::Value& object, const char* key, engine
     return it != map.end() && it->second.getType() == type ? &it->second : nullptr;
 }
 
+// "Y-M-D H:M:S" in decimal digits (leading zeros optional), every field within its calendar
+// range: anything else from the network would be stored and measured against later.
+bool isStamp(const std::string& text) {
+    int fields[6] = {};
+    const char separators[6] = {'-', '-', ' ', ':', ':', '\0'};
+    std::size_t pos = 0;
+    for (int i = 0; i < 6; ++i) {
+        const std::size_t start = pos;
+        std::int64_t number = 0;
+        while (pos < text.size() && pos - start < 4 && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+            number = number * 10 + (text[pos++] - '0');
+        }
+        if (pos == start) return false;
+        fields[i] = static_cast<int>(number);
+        if (separators[i] == '\0') {
+            if (pos != text.size()) return false;
+        } else if (pos >= text.size() || text[pos++] != separators[i]) {
+            return false;
+        }
+    }
+    const int year = fields[0], month = fields[1], day = fields[2];
+    if (year < 1970 || month < 1 || month > 12 || fields[3] > 23 || fields[4] > 59 || fields[5] > 59) return false;
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    return day >= 1 && day <= days;
+}
+
 std::optional<std::string> serverDateTime(const engine::Value& reply) {
     using Type = engine::Value::Type;
     const engine::Value* code = member(reply, "RetCode", Type::String);
@@ -75,6 +103,10 @@ std::optional<std::string> serverDateTime(const engine::Value& reply) {
     const engine::Value* data = member(reply, "Data", Type::Map);
     const engine::Value* dateTime = data ? member(*data, "DateTime", Type::String) : nullptr;
     if (!dateTime) return std::nullopt;
+    if (!isStamp(dateTime->asString())) {
+        engine::log("server time '%s' is not a date and time; not used", dateTime->asString().c_str());
+        return std::nullopt;
+    }
     return dateTime->asString();
 }
 

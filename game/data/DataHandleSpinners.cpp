@@ -27,12 +27,12 @@ SpinnerModel spinnerFrom(const engine::ValueMap& fields) {
 engine::Value DataHandle::getSpinnerInfoFromPlist(const std::string& spinnerId, const std::string& key) {
     const std::string path = workingCopy("SpinnerModel.plist");
     engine::log("getSpinner-path:%s", path.c_str());
-    const engine::ValueMap* fields = engine::mapAt(tables_.read(path), spinnerId);
+    const engine::ValueMap* fields = engine::mapAt(readTable(path), spinnerId);
     return fields ? engine::valueAt(*fields, key) : engine::Value();
 }
 
 std::vector<SpinnerModel> DataHandle::getSpinnerAllInfoFromPlist() {
-    const engine::ValueMap& table = tables_.read(workingCopy("SpinnerModel.plist"));
+    const engine::ValueMap& table = readTable(workingCopy("SpinnerModel.plist"));
     std::vector<SpinnerModel> spinners;
     spinners.reserve(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {

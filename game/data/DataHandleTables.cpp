@@ -23,7 +23,7 @@ std::string cellKey(std::int64_t position) { return "backpack_" + QuickC::int2st
 
 std::vector<CardslotDataHandle> DataHandle::readSlots(const std::string& path, const std::string& prefix,
                                                       int firstNumber) {
-    const engine::ValueMap& table = tables_.read(path);
+    const engine::ValueMap& table = readTable(path);
     std::vector<CardslotDataHandle> slots;
     for (std::size_t p = 0; p < table.size(); ++p) {
         const engine::ValueMap* fields =
@@ -63,7 +63,7 @@ void DataHandle::setBackpackInfoToPlist(int position, const std::string& key, co
 void DataHandle::refreshBackpackInfoToPlist() {
     const std::vector<SpinnerModel> spinners = getSpinnerAllInfoFromPlist();
     const std::string path = workingCopy("Backpack.plist");
-    engine::ValueMap table = tables_.read(path);
+    engine::ValueMap table = readTable(path);
     bool changed = false;
     for (std::size_t c = 0; c < spinners.size(); ++c) {
         engine::log("setBackpack-path:%s", path.c_str());
@@ -80,7 +80,7 @@ void DataHandle::refreshBackpackInfoToPlist() {
         field->second = number;
         changed = true;
     }
-    if (changed) tables_.write(path, table);
+    if (changed) writeTable(path, std::move(table));
 }
 
 bool DataHandle::addBackpackInfoToPlist(const engine::Value& entry) {
@@ -92,7 +92,7 @@ bool DataHandle::addBackpackInfoToPlist(const engine::Value& entry) {
         return false;
     }
     bool readable = false;
-    engine::ValueMap table = tables_.read(path, &readable);
+    engine::ValueMap table = readTable(path, &readable);
     // Appending to a table that could not be read would replace every cell it holds.
     if (!readable) {
         engine::log("DataHandle: '%s' cannot be read; nothing added", path.c_str());
@@ -110,7 +110,7 @@ bool DataHandle::addBackpackInfoToPlist(const engine::Value& entry) {
         return false;
     }
     table[key] = entry;
-    return tables_.write(path, table);
+    return writeTable(path, std::move(table));
 }
 
 std::vector<CardslotDataHandle> DataHandle::getCardslotInfoFromJson() {

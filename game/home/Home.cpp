@@ -65,10 +65,10 @@ void Home::onEnter() {
     auto* data = DataHandle::getInstance();
     const float h = visibleSize.height;
 
-    if (!data->getIsGuideFinish()) {
+    if (data->mayStartNewGame()) {
         data->resetAllData();
         openGuide(0);
-    } else {
+    } else if (data->getIsGuideFinish()) {
         const int today = todayDayOfMonth();
         if (today != data->getLastDayOpenData()) {
             data->setLastDayOpenData(today);

@@ -73,6 +73,8 @@ public:
     // Offline profit and the in-game guide.
     void openExtraProfit(bool requestNow);
     void hangUpGetGoldLayer(int amount);
+    /// The same; with `forfeitRest` its OK empties the purse, else takes the amount from it.
+    void hangUpGetGoldLayer(int amount, bool forfeitRest);
     void openGuide(int step);
 
     // Kinetics of the main spinner and the slot spinners.

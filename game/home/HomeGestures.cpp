@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "data/CommitScope.h"
 #include "data/DataHandle.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
@@ -133,6 +134,7 @@ void buySlot(Home& home, int slot, std::int64_t price) {
         showGoldInadequate(home);
         return;
     }
+    CommitScope commit;
     home.setCurrentGoldNum(gold - price);
     data->setCardslotInfoToPlist(slot, "isCanUnLocked", false);
     data->setCardslotInfoToPlist(slot, "isSlotUnLocked", true);
@@ -217,6 +219,8 @@ void dropFromBackpack(Home& home) {
         return;
     }
     const engine::Vec2 p = draggedPoint(home);
+    // Every write of the drop, and the main spinner id the rebuild stores, in one commit.
+    CommitScope commit;
     if (droppedOnMainSpinner(home, p)) {
         setSpinnerUsed(home.mainSpinner->getName(), false);
         setSpinnerUsed(spinnerId, true);
@@ -255,6 +259,7 @@ void dropFromSlot(Home& home) {
         home.addOrRefreshSlots();
         return;
     }
+    CommitScope commit;
     if (home.draggedSprite->getPositionY() < 0) {
         setSlot(from, "", true);
         setSpinnerUsed(spinnerId, false);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/Public_universal.h"
+#include "data/CommitScope.h"
 #include "data/DataHandle.h"
 #include "data/LittleGiftTimer.h"
 #include "engine/base/Director.h"
@@ -27,6 +28,7 @@ namespace {
 // Above every screen opened over Home (the settings screen stands at 35): the game may come
 // back to the foreground with any of them open.
 constexpr int kDialogZ = 40;
+constexpr const char* kPayoutName = "hangUpGold";
 constexpr int kDialogFont = 40;
 // One gold per this many seconds away with a single occupied slot (or none).
 constexpr int kSecondsPerGold = 300;
@@ -41,13 +43,20 @@ float reducedShare(double away) {
     return 0.4f;
 }
 
-// Whole gold earned in `away` seconds; the seconds are clamped so that the cast stays defined.
+// Time away beyond this pays nothing more: a clock set far ahead, or a stamp from a bad reply,
+// would otherwise make gold from nothing.
+constexpr double kLongestAway = 30.0 * 24 * 3600;
+
+// Seconds from the stored stamp to `now`. A stamp later than now (the clock was set back, or a
+// bad stamp was stored) counts as no time away.
+double timeAway(double difference) {
+    if (!(difference > 0)) return 0;
+    return std::min(difference, kLongestAway);
+}
+
 std::int64_t earnedGold(double away, int occupied) {
-    // Also an unreadable stamp's difference, which need not be a number.
-    if (!(away > 0)) return 0;
     const int secondsPerGold = kSecondsPerGold / std::max(occupied, 1);
-    const double clamped = std::min(away, static_cast<double>(INT_MAX));
-    return static_cast<int>(clamped) / secondsPerGold;
+    return static_cast<std::int64_t>(away) / secondsPerGold;
 }
 
 void offerNoNetworkChoice(Home* home, double away) {
@@ -60,8 +69,12 @@ void offerNoNetworkChoice(Home* home, double away) {
         auto* data = DataHandle::getInstance();
         // The purse as it stands now, so a second dialog answered later cannot pay it twice.
         const float share = static_cast<float>(data->getHangUpProfit()) * reducedShare(away);
-        home->hangUpGetGoldLayer(static_cast<int>(share));
-        data->setHangUpProfit(0);
+        // The purse is emptied with the payout's OK; nothing to pay empties it now.
+        if (share < 1) {
+            data->setHangUpProfit(0);
+        } else {
+            home->hangUpGetGoldLayer(static_cast<int>(share), true);
+        }
     });
 }
 
@@ -84,19 +97,25 @@ void payOfflineProfit(int occupied, std::string now) {
     }
     auto* data = DataHandle::getInstance();
     if (now.empty()) now = data->getCurrentSystemTime();
-    const double away = std::fabs(data->getDifTime(data->getServerTime(), now));
+    const double away = timeAway(data->getDifTime(now, data->getServerTime()));
     engine::log("difTime:%f", away);
-    const std::int64_t purse = std::min<std::int64_t>(data->getHangUpProfit() + earnedGold(away, occupied), INT_MAX);
-    data->setHangUpProfit(static_cast<int>(purse));
+    std::int64_t purse = 0;
+    {
+        // The purse and the stamp it was measured to go together, or the same time pays twice.
+        CommitScope commit;
+        purse = std::min<std::int64_t>(std::int64_t{data->getHangUpProfit()} + earnedGold(away, occupied), INT_MAX);
+        data->setHangUpProfit(static_cast<int>(purse));
+        data->setServerTime(now);
+    }
+    // The purse stays full until a payout's OK takes from it, so a dialog lost with the app
+    // comes back at the next start.
     if (purse > 0) {
         if (Public_universal::getInstance()->connectedToNetwork()) {
             home->hangUpGetGoldLayer(static_cast<int>(purse));
-            data->setHangUpProfit(0);
         } else {
             offerNoNetworkChoice(home, away);
         }
     }
-    data->setServerTime(now);
 }
 
 void askServerForProfit(int occupied) {
@@ -119,9 +138,14 @@ void Home::openExtraProfit(bool requestNow) {
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
 }
 
-void Home::hangUpGetGoldLayer(int amount) {
+void Home::hangUpGetGoldLayer(int amount) { hangUpGetGoldLayer(amount, false); }
+
+void Home::hangUpGetGoldLayer(int amount, bool forfeitRest) {
     if (amount < 1) return;
+    // One payout at a time: a newer one shows the whole purse, the older one's amount included.
+    while (engine::Node* shown = getChildByName(kPayoutName)) shown->removeFromParent();
     engine::RefPtr<engine::LayerColor> cover = engine::LayerColor::create(engine::Color4B{128, 128, 128, 128});
+    cover->setName(kPayoutName);
     addChild(cover.get(), kDialogZ);
     keepOnScreen(cover.get());
     auto* blocker = engine::EventListenerTouchOneByOne::create();
@@ -130,14 +154,22 @@ void Home::hangUpGetGoldLayer(int amount) {
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(blocker, cover.get());
 
     const std::string prefix = chinese() ? "您在离线期间共收获金币:" : "You have harvested gold coins\n during offline: ";
-    keepOnScreen(PopupLayer::create(
+    PopupLayer* dialog = PopupLayer::create(
         prefix + QuickC::int2str(amount),
-        [this, cover, amount] {
+        [this, cover, amount, forfeitRest] {
             auto* data = DataHandle::getInstance();
-            const std::int64_t gold = data->getAllSpinnerGold() + amount;
-            data->setAllSpinnerGold(static_cast<double>(gold));
-            changeGoldNumUI(gold);
+            std::int64_t gold = 0;
+            {
+                CommitScope commit;
+                const int purse = data->getHangUpProfit();
+                gold = data->getAllSpinnerGold() + amount;
+                data->setAllSpinnerGold(static_cast<double>(gold));
+                data->setHangUpProfit(forfeitRest ? 0 : std::max(purse - amount, 0));
+            }
+            changeGoldNumUI(data->getAllSpinnerGold());
             cover->removeFromParent();
         },
-        this, true, kDialogFont, kDialogZ));
+        this, true, kDialogFont, kDialogZ);
+    if (dialog) dialog->setName(kPayoutName);
+    keepOnScreen(dialog);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -136,7 +137,10 @@ void storeAGame(const testing_support::Stage& stage) {
 
 }  // namespace
 
-TEST(BadTables, DamagedTablesReadAsTheirFallbacksAndLoseNothingElse) {
+// A game table that cannot be read is moved aside and its last good copy comes back; the
+// language file, and a table that reads but holds entries of the wrong type, give the fallbacks
+// and are left for a person to look at. Nothing else is touched either way.
+TEST(BadTables, DamagedTablesAreRestoredOrReadAsTheirFallbacksAndLoseNothingElse) {
     for (const Target& target : targets()) {
         for (const Damage& damage : kDamages) {
             SCOPED_TRACE(std::string(target.file) + ", " + damage.what);
@@ -147,20 +151,29 @@ TEST(BadTables, DamagedTablesReadAsTheirFallbacksAndLoseNothingElse) {
             const std::string damaged = damage.make(before[target.file]);
             data_tests::writeBytes(stage, target.file, damaged);
             stage.clearLog();
+            const bool readable = std::string(damage.what) == "entries of the wrong type";
+            const bool restorable = !readable && std::string(target.file) != "Language.plist";
 
-            target.expectFallback();
-
-            // The reason is logged, the damaged file is left for a person to look at, and the
-            // rest of the game is as it was.
-            if (std::string(damage.what) != "entries of the wrong type") {
-                bool explained = false;
-                for (const auto& line : stage.logLines()) {
-                    explained |= line.find(data_tests::pathOf(stage, target.file)) != std::string::npos &&
-                                 line.find("malformed") != std::string::npos;
+            if (restorable) {
+                target.expectStoredGame();
+                EXPECT_EQ(data_tests::bytesOf(stage, target.file), before[target.file]);
+                EXPECT_EQ(data_tests::bytesOf(stage, std::string(target.file) + ".corrupt"), damaged);
+                EXPECT_TRUE(stage.logged("DataHandle: '" + data_tests::pathOf(stage, target.file) +
+                                         "' could not be read; moved it to '" +
+                                         data_tests::pathOf(stage, std::string(target.file) + ".corrupt") +
+                                         "' and restored its last good copy"));
+            } else {
+                target.expectFallback();
+                if (!readable) {
+                    bool explained = false;
+                    for (const auto& line : stage.logLines()) {
+                        explained |= line.find(data_tests::pathOf(stage, target.file)) != std::string::npos &&
+                                     line.find("malformed") != std::string::npos;
+                    }
+                    EXPECT_TRUE(explained);
                 }
-                EXPECT_TRUE(explained);
+                EXPECT_EQ(data_tests::bytesOf(stage, target.file), damaged);
             }
-            EXPECT_EQ(data_tests::bytesOf(stage, target.file), damaged);
             for (const auto& file : kFiles) {
                 if (file != target.file) {
                     EXPECT_EQ(data_tests::bytesOf(stage, file), before[file]) << file;
@@ -178,6 +191,20 @@ TEST(BadTables, DamagedTablesReadAsTheirFallbacksAndLoseNothingElse) {
             target.expectStoredGame();
         }
     }
+}
+
+TEST(BadTables, ADamagedTableWithoutAGoodCopyGetsTheDefaults) {
+    testing_support::GameStage stage;
+    storeAGame(stage);
+    std::filesystem::remove(data_tests::pathOf(stage, "Cardslot.plist.bak"));
+    data_tests::writeBytes(stage, "Cardslot.plist", "<plist><dict><key>Cardslot_1");
+    const std::vector<CardslotDataHandle> slots = data().getCardslotInfoFromPlist();
+    ASSERT_EQ(slots.size(), data_tests::defaultTable("Cardslot.plist").size());
+    EXPECT_EQ(data_tests::readTable(stage, "Cardslot.plist"), data_tests::defaultTable("Cardslot.plist"));
+    EXPECT_EQ(data_tests::bytesOf(stage, "Cardslot.plist.corrupt"), "<plist><dict><key>Cardslot_1");
+    EXPECT_TRUE(stage.logged("DataHandle: '" + data_tests::pathOf(stage, "Cardslot.plist") + "' could not be read; moved it to '" +
+                             data_tests::pathOf(stage, "Cardslot.plist.corrupt") +
+                             "'; it has no good copy, so the default table comes back"));
 }
 
 TEST(BadTables, AMissingDefaultTableMakesNoEmptyWorkingCopy) {

@@ -142,14 +142,13 @@ TEST(SpinnerCatalogue, ASetThatFindsNothingToChangeLeavesTheFileAlone) {
     }
 }
 
-TEST(SpinnerCatalogue, AFieldHoldingNothingCountsAsMissing) {
+TEST(SpinnerCatalogue, ANullValueIsRefusedAndTheFieldKept) {
     testing_support::GameStage stage;
     data_tests::writeTable(stage, kFile, {{"10001", Value(spinnerEntry(10001))}});
-    // A null can only come from a set, since a property list cannot hold one: the file drops it.
+    const std::string before = data_tests::bytesOf(stage, kFile);
+    // A property list cannot hold a null: writing one would delete the field for good.
     data().setSpinnerInfoToPlist("10001", "SpinnerEffects", Value());
-    EXPECT_EQ(data_tests::readTable(stage, kFile).at("10001").asValueMap().count("SpinnerEffects"), 0u);
-    stage.clearLog();
-    data().setSpinnerInfoToPlist("10001", "SpinnerEffects", Value("sparks"));
-    EXPECT_TRUE(stage.logged("SpinnerInfo-changeStr:SpinnerEffects 不存在"));
-    EXPECT_TRUE(data().getSpinnerInfoFromPlist("10001", "SpinnerEffects").isNull());
+    EXPECT_TRUE(stage.logged("SpinnerInfo-changeStr:SpinnerEffects: a null value cannot be stored"));
+    EXPECT_EQ(data_tests::bytesOf(stage, kFile), before);
+    EXPECT_FALSE(data().getSpinnerInfoFromPlist("10001", "SpinnerEffects").isNull());
 }

@@ -140,8 +140,8 @@ TEST_F(Profit, ThreeSlotsAndAnHourAwayPayThirtySixThroughTheDialog) {
     ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
     EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
     EXPECT_TRUE(stage.logged("difTime:3600.000000"));
-    // The purse is emptied as the dialog opens; the gold comes with OK.
-    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    // The purse stays full until OK pays it, in one commit with the gold.
+    EXPECT_EQ(data()->getHangUpProfit(), 36);
     EXPECT_EQ(data()->getServerTime(), "2026-01-01 13:00:00");
     EXPECT_EQ(data()->getAllSpinnerGold(), 70);
     ASSERT_NE(cover(), nullptr);
@@ -158,6 +158,7 @@ TEST_F(Profit, ThreeSlotsAndAnHourAwayPayThirtySixThroughTheDialog) {
     EXPECT_TRUE(dialogs().empty());
     EXPECT_EQ(cover(), nullptr);
     EXPECT_EQ(data()->getAllSpinnerGold(), 106);
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
     // The counter is drawn again: the coin and three digits instead of two.
     EXPECT_EQ(home->goldCounterSprites.size(), digitsBefore + 1);
 }
@@ -199,11 +200,12 @@ TEST_F(Profit, WithoutNetworkNoPaysTheReducedShareAndEmptiesThePurse) {
     EXPECT_EQ(cover(), nullptr);
 
     pressNo();
-    EXPECT_EQ(data()->getHangUpProfit(), 0);
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogText(), std::string(kPayout) + "24");
+    EXPECT_EQ(data()->getHangUpProfit(), 120);
     pressOk();
     EXPECT_EQ(data()->getAllSpinnerGold(), 1024);
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
     EXPECT_TRUE(dialogs().empty());
 }
 
@@ -221,7 +223,9 @@ TEST_F(Profit, WithoutNetworkYesOpensTheWifiSettingsAndKeepsThePurseForLater) {
     awayFor(600);
     ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
     EXPECT_EQ(dialogText(), std::string(kPayout) + "126");
+    pressOk();
     EXPECT_EQ(data()->getHangUpProfit(), 0);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1126);
 }
 
 struct ShareCase {
@@ -245,13 +249,13 @@ TEST_P(ReducedShare, DependsOnTheTimeAway) {
     start({.occupied = 5, .stamp = stamp, .network = false, .server = {}});
     ASSERT_EQ(data()->getHangUpProfit(), c.purse);
     pressNo();
-    EXPECT_EQ(data()->getHangUpProfit(), 0);
     if (c.paid == 0) {
         EXPECT_TRUE(dialogs().empty());
     } else {
         EXPECT_EQ(dialogText(), std::string(kPayout) + std::to_string(c.paid));
         pressOk();
     }
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
     EXPECT_EQ(data()->getAllSpinnerGold(), 1000 + c.paid);
 }
 
@@ -301,6 +305,73 @@ TEST_F(Profit, ThePurseStopsAtItsThirtyTwoBitLimit) {
     EXPECT_EQ(data()->getHangUpProfit(), INT_MAX);
     EXPECT_EQ(dialogText(), kNoNetwork);
 }
+
+TEST_F(Profit, APayoutLostWithTheAppIsShownAgainAtTheNextStart) {
+    start({.stamp = "2026-1-1 11:0:0", .gold = 70, .server = {"--fixed", "2026-01-01 12:00:00"}});
+    ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
+    EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
+    // The app dies with the dialog up: a new Home screen on the same store.
+    stage.run(Home::createScene());
+    home = stage.startHome();
+    ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
+    EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
+    EXPECT_EQ(dialogs().size(), 1u);
+    pressOk();
+    EXPECT_EQ(data()->getAllSpinnerGold(), 106);
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+}
+
+TEST_F(Profit, ASecondReturnReplacesTheOpenDialogAndPaysTheWholePurseOnce) {
+    // The service fails, so the stage's clock measures the time away.
+    start({.stamp = "2026-1-1 11:0:0", .gold = 70, .server = {"--status", "500"}});
+    ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
+    EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
+    // Back from the background with the first payout still up: one dialog, with the whole purse.
+    awayFor(3600);
+    ASSERT_TRUE(stage.framesUntil([&] { return dialogText() == std::string(kPayout) + "72"; }));
+    std::size_t payouts = 0;
+    for (PopupLayer* dialog : dialogs()) payouts += dialog->getName() == "hangUpGold";
+    EXPECT_EQ(payouts, 1u);
+    pressOk();
+    EXPECT_EQ(data()->getAllSpinnerGold(), 142);
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    EXPECT_TRUE(dialogs().empty());
+}
+
+struct AwayCase {
+    const char* what;
+    std::string stamp;
+    std::vector<std::string> server;
+    std::string storedAfter;
+};
+
+void PrintTo(const AwayCase& c, std::ostream* out) { *out << c.what; }
+
+class BadTimes : public Profit, public ::testing::WithParamInterface<AwayCase> {};
+
+// Gold is never made from a clock that went back or from a reply that is no time at all.
+TEST_P(BadTimes, PayNothing) {
+    const AwayCase& c = GetParam();
+    start({.stamp = c.stamp, .gold = 70, .server = c.server});
+    ASSERT_TRUE(stage.framesUntil([&] { return data()->getServerTime() != c.stamp; }));
+    settle();
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 70);
+    EXPECT_EQ(data()->getServerTime().rfind(c.storedAfter, 0), 0u) << data()->getServerTime();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, BadTimes,
+    ::testing::Values(AwayCase{"a stamp six months ahead", "2026-7-1 12:0:0", {"--fixed", "2026-01-01 12:00:00"},
+                               "2026-01-01 12:00:00"},
+                      AwayCase{"a stamp in 2100", "2100-1-1 0:0:0", {"--fixed", "2026-01-01 12:00:00"},
+                               "2026-01-01 12:00:00"},
+                      AwayCase{"a reply that is no date", "2026-1-1 11:59:30", {"--fixed", "yesterday"}, "2026-1-1 12:0:"},
+                      AwayCase{"a reply with month 13", "2026-1-1 11:59:30", {"--fixed", "2026-13-01 12:00:00"},
+                               "2026-1-1 12:0:"},
+                      AwayCase{"a reply with 31 February", "2026-1-1 11:59:30", {"--fixed", "2026-02-31 12:00:00"},
+                               "2026-1-1 12:0:"}));
 
 TEST(ProfitDialog, AnAmountBelowOneShowsNothing) {
     testing_support::GameStage stage;
