@@ -44,6 +44,11 @@ float trembleOffset() {
     return static_cast<float>(static_cast<int>(r * -10 + 5));
 }
 
+// Lets go of the dialogs that have left `home` since they were kept.
+void forgetClosed(std::vector<engine::RefPtr<engine::Node>>& dialogs, const engine::Node* home) {
+    std::erase_if(dialogs, [home](const engine::RefPtr<engine::Node>& dialog) { return dialog->getParent() != home; });
+}
+
 }  // namespace
 
 Home* Home::create() { return engine::createNode<Home>(); }
@@ -172,14 +177,14 @@ void Home::openSettings() {
 
 void Home::keepOnScreen(engine::Node* dialog) {
     if (!dialog) return;
+    forgetClosed(onScreenDialogs, this);
     onScreenDialogs.emplace_back(dialog);
     dialog->setPositionY(visibleOrigin.y - getPositionY());
 }
 
 void Home::setPosition(const engine::Vec2& position) {
     SceneLayer::setPosition(position);
-    // Dialogs closed since are let go here.
-    std::erase_if(onScreenDialogs, [this](const engine::RefPtr<engine::Node>& dialog) { return dialog->getParent() != this; });
+    forgetClosed(onScreenDialogs, this);
     for (const engine::RefPtr<engine::Node>& dialog : onScreenDialogs) dialog->setPositionY(visibleOrigin.y - position.y);
 }
 

@@ -150,7 +150,7 @@ public:
     engine::Menu* giftBoxButton = nullptr;
 
 private:
-    /// Dialogs that `keepOnScreen` holds in place; closed ones are dropped when the layer moves.
+    /// Dialogs that `keepOnScreen` holds in place, until they are seen closed.
     std::vector<engine::RefPtr<engine::Node>> onScreenDialogs;
 
     void addTouchLayer();
