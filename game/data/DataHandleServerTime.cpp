@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -124,17 +125,52 @@ int stampNumber(const std::string& field) {
     return static_cast<int>(std::clamp<std::int64_t>(QuickC::str2int(field), -kLimit, kLimit));
 }
 
-std::time_t localSeconds(const std::string& stamp) {
-    std::size_t pos = 0;
+// Seconds since the epoch of a calendar time read as if it were UTC (days from the civil date).
+std::int64_t civilSeconds(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour,
+                          std::int64_t minute, std::int64_t second) {
+    // Months past 12 or below 1 carry into the year, as mktime would.
+    year += (month - 1 >= 0 ? (month - 1) / 12 : (month - 12) / 12);
+    month = ((month - 1) % 12 + 12) % 12 + 1;
+    const std::int64_t y = month <= 2 ? year - 1 : year;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = era * 146097 + doe - 719468;
+    return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+// The zone's offset from UTC in force at an instant, in seconds east.
+std::int64_t utcOffsetAt(std::int64_t instant) {
+    const auto t = static_cast<std::time_t>(instant);
     std::tm tm{};
-    tm.tm_year = stampNumber(nextField(stamp, pos, '-')) - 1900;
-    tm.tm_mon = stampNumber(nextField(stamp, pos, '-')) - 1;
-    tm.tm_mday = stampNumber(nextField(stamp, pos, ' '));
-    tm.tm_hour = stampNumber(nextField(stamp, pos, ':'));
-    tm.tm_min = stampNumber(nextField(stamp, pos, ':'));
-    tm.tm_sec = stampNumber(stamp.substr(std::min(pos, stamp.size())));
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    if (!localtime_r(&t, &tm)) return 0;
+    return tm.tm_gmtoff;
+}
+
+// The local reading of a stamp as an instant, decided by the stamp alone (mktime with
+// tm_isdst = -1 settles a repeated hour by the offset of its previous call). A reading that
+// occurs twice, in the hour the clocks go back, is its first occurrence; a reading in the hour
+// skipped when they go forward counts with the offset in force before the change.
+std::int64_t localSeconds(const std::string& stamp) {
+    std::size_t pos = 0;
+    const int year = stampNumber(nextField(stamp, pos, '-'));
+    const int month = stampNumber(nextField(stamp, pos, '-'));
+    const int day = stampNumber(nextField(stamp, pos, ' '));
+    const int hour = stampNumber(nextField(stamp, pos, ':'));
+    const int minute = stampNumber(nextField(stamp, pos, ':'));
+    const int second = stampNumber(stamp.substr(std::min(pos, stamp.size())));
+    const std::int64_t asUtc = civilSeconds(year, month, day, hour, minute, second);
+    // Zones change their offset at most once within a day, so the offsets a day either side
+    // are the only candidates.
+    const std::int64_t before = utcOffsetAt(asUtc - 86400);
+    const std::int64_t after = utcOffsetAt(asUtc + 86400);
+    std::optional<std::int64_t> first;
+    for (const std::int64_t offset : {before, after}) {
+        const std::int64_t instant = asUtc - offset;
+        if (utcOffsetAt(instant) == offset && (!first || instant < *first)) first = instant;
+    }
+    return first.value_or(asUtc - before);
 }
 
 }  // namespace
@@ -198,9 +234,9 @@ double DataHandle::getDifTime(const std::string& time1, const std::string& time2
     if (time1.empty() || time2.empty()) return 0;
     engine::log("time1:%s", time1.c_str());
     engine::log("time2:%s", time2.c_str());
-    const std::time_t seconds1 = localSeconds(time1);
-    const std::time_t seconds2 = localSeconds(time2);
+    const std::int64_t seconds1 = localSeconds(time1);
+    const std::int64_t seconds2 = localSeconds(time2);
     engine::log("oo-time1:%s", time1.c_str());
     engine::log("oo-time2:%s", time2.c_str());
-    return std::difftime(seconds1, seconds2);
+    return static_cast<double>(seconds1 - seconds2);
 }

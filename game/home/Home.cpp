@@ -45,6 +45,11 @@ float trembleOffset() {
     return static_cast<float>(static_cast<int>(r * -10 + 5));
 }
 
+// Lets go of the dialogs that have left `home` since they were kept.
+void forgetClosed(std::vector<engine::RefPtr<engine::Node>>& dialogs, const engine::Node* home) {
+    std::erase_if(dialogs, [home](const engine::RefPtr<engine::Node>& dialog) { return dialog->getParent() != home; });
+}
+
 }  // namespace
 
 Home* Home::create() { return engine::createNode<Home>(); }
@@ -175,6 +180,19 @@ void Home::openSettings() {
     if (auto* settings = SetUpLayer::create()) addChild(settings, 35);
 }
 
+void Home::keepOnScreen(engine::Node* dialog) {
+    if (!dialog) return;
+    forgetClosed(onScreenDialogs, this);
+    onScreenDialogs.emplace_back(dialog);
+    dialog->setPositionY(visibleOrigin.y - getPositionY());
+}
+
+void Home::setPosition(const engine::Vec2& position) {
+    SceneLayer::setPosition(position);
+    forgetClosed(onScreenDialogs, this);
+    for (const engine::RefPtr<engine::Node>& dialog : onScreenDialogs) dialog->setPositionY(visibleOrigin.y - position.y);
+}
+
 void Home::onEnterTransitionDidFinish() {
     SceneLayer::onEnterTransitionDidFinish();
     if (DataHandle::getInstance()->getIsGuideFinish()) openExtraProfit(true);
@@ -213,8 +231,8 @@ void Home::closeGiftBox() {
 void Home::offerGift() {
     const std::string text = DataHandle::getInstance()->getLanguageIndex() == 0 ? "是否观看视频广告获得礼物?"
                                                                                  : "Do you watch a video\n ad to get a gift?";
-    PopupLayer::create(
-        text, [] { Public_universal::getInstance()->showRewardBasedVideoAd(false); }, this, false, 40, 30);
+    keepOnScreen(PopupLayer::create(
+        text, [] { Public_universal::getInstance()->showRewardBasedVideoAd(false); }, this, false, 40, 30));
     engine::Director::getInstance()->getEventDispatcher().dispatchCustomEvent(kGiftBoxClose);
 }
 

@@ -94,6 +94,13 @@ public:
     /// Starts the endless turning of a card slot's spinner.
     void autoSpinnerRun(engine::Node* spinner, int slotIndex);
 
+    /// Keeps a dialog (or the cover under it), already added to this layer, on the visible
+    /// screen whatever the drawer's state, also while the drawer moves.
+    void keepOnScreen(engine::Node* dialog);
+    /// Moves the layer; its dialogs stay where the screen shows them.
+    using SceneLayer::setPosition;
+    void setPosition(const engine::Vec2& position) override;
+
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
     void onTouchEnded(engine::Touch* touch, engine::Event* event);
@@ -143,6 +150,9 @@ public:
     engine::Menu* giftBoxButton = nullptr;
 
 private:
+    /// Dialogs that `keepOnScreen` holds in place, until they are seen closed.
+    std::vector<engine::RefPtr<engine::Node>> onScreenDialogs;
+
     void addTouchLayer();
     void swipeEnded(engine::Vec2 endPoint);
     [[nodiscard]] double lastSpinFactor() const;
@@ -154,6 +164,8 @@ private:
     void touchBeganOnBackpack(engine::Touch* touch);
     void gestureMoved(engine::Touch* touch);
     void gestureEnded();
+    /// True while the drawer's 0.1 s move runs: the handle keeps its old state until it ends.
+    [[nodiscard]] bool drawerMoving() const;
 
     // Pieces of the main spinner's set-up and of the income tick, in the tick's order.
     void addMainSpinnerEffect(const std::string& spinnerId);

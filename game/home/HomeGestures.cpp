@@ -37,6 +37,7 @@ constexpr float kTapTravel = 5;
 constexpr float kDraggedScale = 0.25f;
 constexpr int kDraggedZ = 15;
 constexpr int kDialogZ = 30;
+constexpr int kDrawerMoveTag = 400;
 // Drops onto the main spinner must land above the slot row.
 constexpr float kMainSpinnerMinY = 100;
 // Half the side of the square around a backpack picture that takes a touch.
@@ -167,8 +168,7 @@ void offerSlotUnlock(Home& home, int slot) {
     const std::int64_t price = offer.price;
     PopupLayer* dialog = PopupLayer::create(
         offerText(offer), [screen, slot, price] { buySlot(*screen, slot, price); }, &home, false, 40, kDialogZ);
-    // The dialog moves with the raised layer; bring it back onto the screen.
-    if (dialog && drawerOpen(home)) dialog->setPositionY(-kDrawerLift);
+    home.keepOnScreen(dialog);
 }
 
 void moveDrawer(Home& home, bool open) {
@@ -177,11 +177,14 @@ void moveDrawer(Home& home, bool open) {
     engine::RefPtr<engine::Sprite> handle = home.drawerHandle;
     const char* name = open ? "down" : "up";
     const char* picture = open ? "res/mainInterFace/xiahua_02.png" : "res/mainInterFace/shanghua_02.png";
-    home.runAction(engine::Sequence::create(engine::MoveTo::create(kDrawerSeconds, engine::Vec2(0, open ? y0 + kDrawerLift : y0)),
-                                            engine::CallFunc::create([handle, name, picture] {
-                                                handle->setName(name);
-                                                handle->setTexture(picture);
-                                            })));
+    engine::Action* move =
+        engine::Sequence::create(engine::MoveTo::create(kDrawerSeconds, engine::Vec2(0, open ? y0 + kDrawerLift : y0)),
+                                 engine::CallFunc::create([handle, name, picture] {
+                                     handle->setName(name);
+                                     handle->setTexture(picture);
+                                 }));
+    move->setTag(kDrawerMoveTag);
+    home.runAction(move);
     if (home.mainSpinner) {
         home.mainSpinner->runAction(
             engine::MoveTo::create(kDrawerSeconds, engine::Vec2(384, open ? h / 2 - kSpinnerDrop : h / 2)));
@@ -292,6 +295,8 @@ void dropFromSlot(Home& home) {
 }
 
 }  // namespace
+
+bool Home::drawerMoving() const { return getActionByTag(kDrawerMoveTag) != nullptr; }
 
 std::optional<bool> Home::touchBeganOnSlots() {
     for (std::size_t i = 0; i < cardSlots.size(); ++i) {

@@ -33,10 +33,25 @@ constexpr int kPropSeconds = 30;
 constexpr int kSlotSpeedTagBase = 1000;
 
 /// Truncates toward zero like a C cast, saturating instead of overflowing.
-int truncToInt(double v) {
-    if (!(v > std::numeric_limits<int>::min())) return std::isnan(v) ? 0 : std::numeric_limits<int>::min();
-    if (v >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    return static_cast<int>(v);
+template <typename Int>
+Int truncTo(double v) {
+    // Both limits as doubles: the maximum of a 64-bit int rounds up to 2^63, itself out of range.
+    constexpr double kLow = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double kHigh = -kLow;
+    if (std::isnan(v)) return 0;
+    if (v <= kLow) return std::numeric_limits<Int>::min();
+    if (v >= kHigh) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(v);
+}
+
+int truncToInt(double v) { return truncTo<int>(v); }
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
 }
 
 int spinnerBuff(const std::string& spinnerId) {
@@ -69,7 +84,18 @@ std::string tickSoundFile(const std::string& spinnerId) {
     return "res/mp3/tuoluo" + spinnerId + ".mp3";
 }
 
-void addEarning(std::optional<std::int64_t>& earned, std::int64_t amount) { earned = earned.value_or(0) + amount; }
+// The endless rotation adds each frame's share to the node's float angle; unbounded, that
+// angle would round the shares away within days of play. Whole turns are dropped where the
+// turning is counted, so the angle stays below one turn and every share is kept exactly.
+double keepBelowOneTurn(engine::Node& spinner, double rotation) {
+    const double wrapped = std::fmod(rotation, 360.0);
+    if (wrapped != rotation) spinner.setRotation(static_cast<float>(wrapped));
+    return wrapped;
+}
+
+void addEarning(std::optional<std::int64_t>& earned, std::int64_t amount) {
+    earned = saturatingAdd(earned.value_or(0), amount);
+}
 
 /// One integer of low..high inclusive; low when the range is empty.
 int randomIn(int low, int high) {
@@ -93,7 +119,8 @@ void Home::adjustCircleNumUpdate(float dt) {
     std::optional<std::int64_t> earned;
     const bool moved = countMainTurns(rot, lastDelta, earned);
     countSlotTurns(earned);
-    if (earned) setCurrentGoldNum(DataHandle::getInstance()->getAllSpinnerGold() + *earned);
+    // Gold stored at the 64-bit limit stays there instead of overflowing.
+    if (earned) setCurrentGoldNum(saturatingAdd(DataHandle::getInstance()->getAllSpinnerGold(), *earned));
     showSpeedEffects(dt > 0 && lastDelta / static_cast<double>(dt) > 1000);
     offerSlotsByProgress(dt);
     if (boxNumLabel) {
@@ -176,11 +203,13 @@ bool Home::countMainTurns(double rot, double& lastDelta, std::optional<std::int6
     r = {r[0], prev, rot};
 
     if (circleTotals.size() >= 2) {
-        const int degrees = truncToInt(circleTotals[1]);
-        if (degrees / 360 > truncToInt(circleTotals[0])) {
+        // Whole turns in 64 bits: counted in 32-bit degrees they would stop at 5965232 turns.
+        const auto turns = truncTo<std::int64_t>(circleTotals[1] / 360);
+        if (turns > truncTo<std::int64_t>(circleTotals[0])) {
             circleTotals[0] = circleTotals[1] / 360;
-            DataHandle::getInstance()->setAllCircleNum(degrees / 360);
-            if (degrees >= 36360 && slotStillClosed(cardSlots, 1)) offerSlot(1);
+            DataHandle::getInstance()->setAllCircleNum(
+                static_cast<double>(std::min<std::int64_t>(turns, std::numeric_limits<int>::max())));
+            if (circleTotals[1] >= 36360 && slotStillClosed(cardSlots, 1)) offerSlot(1);
         }
     }
     return true;
@@ -198,9 +227,10 @@ void Home::countSlotTurns(std::optional<std::int64_t>& earned) {
         const CardslotDataHandle& slot = cardSlots[i];
         if (!slot.spinnerNode) continue;
         const double r = static_cast<double>(slot.spinnerNode->getRotation());
-        if (r == s[i]) continue;
-        double acc = s[n + i] + std::fabs(r - s[i]);
-        s[i] = r;
+        const double previous = s[i];
+        s[i] = keepBelowOneTurn(*slot.spinnerNode, r);
+        if (r == previous) continue;
+        double acc = s[n + i] + std::fabs(r - previous);
         if (acc > kSlotPayoutDegrees) {
             const std::int64_t k = std::max(spinnerBuff(slot.currentSlotSpinnerId) / 10, 1);
             const std::int64_t m = slotSuitBonus;

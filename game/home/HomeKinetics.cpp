@@ -164,8 +164,9 @@ bool Home::onTouchBegan(engine::Touch* touch, engine::Event*) {
         touchMode = 1;
         return true;
     }
+    // A second tap during the drawer's move would start it again from the old state.
     if (drawerHandle && drawerHandle->getBoundingBox().containsPoint(touchBeginPoint) &&
-        DataHandle::getInstance()->getIsGuideFinish()) {
+        DataHandle::getInstance()->getIsGuideFinish() && !drawerMoving()) {
         touchMode = 2;
         return true;
     }
@@ -202,6 +203,12 @@ void Home::swipeEnded(engine::Vec2 endPoint) {
     if (std::fabs(turns) > 1) {
         auto* rotation = engine::RotateBy::create(static_cast<float>(seconds), static_cast<float>(turns * 720));
         auto* control = engine::Speed::create(rotation, 1.0f);
+        // The new rotation takes over: in the same direction its speed already holds what the
+        // old one still had, and against it the old turning is what the swipe stopped. Left
+        // running, an old rotation would add its speed on top and, not being slowed down any
+        // more, lurch the spinner when it ran out.
+        for (const auto& older : spinActions) mainSpinner->stopAction(older.get());
+        spinActions.clear();
         mainSpinner->runAction(control);
         spinActions.emplace_back(control);
         unschedule(kSpeedUpdate);
@@ -214,9 +221,5 @@ void Home::swipeEnded(engine::Vec2 endPoint) {
         spinActions.emplace_back(rotation);
     }
 
-    while (spinActions.size() > 2) {
-        mainSpinner->stopAction(spinActions.front().get());
-        spinActions.erase(spinActions.begin());
-    }
     while (swipeSpeeds.size() > 2) swipeSpeeds.erase(swipeSpeeds.begin());
 }

@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr int kDialogZ = 30;
+// Above every screen opened over Home (the settings screen stands at 35): the game may come
+// back to the foreground with any of them open.
+constexpr int kDialogZ = 40;
 constexpr const char* kPayoutName = "hangUpGold";
 constexpr int kDialogFont = 40;
 // One gold per this many seconds away with a single occupied slot (or none).
@@ -62,6 +64,7 @@ void offerNoNetworkChoice(Home* home, double away) {
     PopupLayer* dialog = PopupLayer::create(
         text, [] { Public_universal::getInstance()->openWIFISwitch(); }, home, false, kDialogFont, kDialogZ);
     if (!dialog) return;
+    home->keepOnScreen(dialog);
     dialog->setCancelCallback([home, away] {
         auto* data = DataHandle::getInstance();
         // The purse as it stands now, so a second dialog answered later cannot pay it twice.
@@ -144,6 +147,7 @@ void Home::hangUpGetGoldLayer(int amount, bool forfeitRest) {
     engine::RefPtr<engine::LayerColor> cover = engine::LayerColor::create(engine::Color4B{128, 128, 128, 128});
     cover->setName(kPayoutName);
     addChild(cover.get(), kDialogZ);
+    keepOnScreen(cover.get());
     auto* blocker = engine::EventListenerTouchOneByOne::create();
     blocker->setSwallowTouches(true);
     blocker->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
@@ -167,4 +171,5 @@ void Home::hangUpGetGoldLayer(int amount, bool forfeitRest) {
         },
         this, true, kDialogFont, kDialogZ);
     if (dialog) dialog->setName(kPayoutName);
+    keepOnScreen(dialog);
 }

@@ -231,7 +231,8 @@ void QuickC::gradientToWhite(engine::Node* node, float duration) {
     engine::RefPtr<engine::ProgramState> state(engine::ProgramState::create("X__GRAY"));
     state->setUniformFloat("percent", 0);
     sprite->setProgramState(state.get());
-    const int n = static_cast<int>(duration / 0.1f);
+    // In double: in float 0.7 / 0.1 rounds up to exactly 7 and gives one step too many.
+    const int n = static_cast<int>(static_cast<double>(duration) / 0.1);
     if (n <= 0) return;
     struct Counters {
         float elapsed = 0;

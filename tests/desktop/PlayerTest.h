@@ -5,9 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "PlayerOptions.h"
+#include "app/Public_universal.h"
+#include "data/DataHandle.h"
+#include "engine/base/Director.h"
+#include "engine/platform/FileUtils.h"
 
 namespace testing_support {
 
@@ -37,6 +42,26 @@ protected:
         o.seed = 7;
         o.network = false;
         return o;
+    }
+    /// An engine on the test's data directory, as the game's start-up leaves it; destroy it
+    /// (engine::Director::destroyInstance) when done.
+    void openStore() const {
+        auto& files = engine::Director::getInstance()->getFileUtils();
+        files.setResourceRoot(WHIRLIGO_RESOURCE_DIR);
+        files.setWritablePath((dir_ / "data").string());
+        files.addSearchPath("res/");
+        files.addSearchPath("fonts/");
+    }
+    /// Leaves the data directory past the first start and the guide, as an earlier game would;
+    /// `tables` then writes what the test needs.
+    void prepare(const std::function<void()>& tables) const {
+        openStore();
+        std::filesystem::copy_file(std::filesystem::path(WHIRLIGO_RESOURCE_DIR) / "res/Language.plist",
+                                   dir_ / "data/Language.plist");
+        Public_universal::getInstance()->setFirstOpen(false);
+        DataHandle::getInstance()->setIsGuideFinish(true);
+        tables();
+        engine::Director::destroyInstance();
     }
     /// A file in the test's folder.
     [[nodiscard]] std::string path(const std::string& name) const { return (dir_ / name).string(); }

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,13 +11,9 @@
 #include "Player.h"
 #include "desktop/PlayerTest.h"
 #include "support/DumpJson.h"
-#include "app/Public_universal.h"
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
-#include "engine/platform/FileUtils.h"
 #include "support/TimeServerProcess.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,25 +35,6 @@ void putInSlot(int slot, const std::string& spinnerId) {
 /// way an earlier game would have left it.
 class PlayerGame : public testing_support::PlayerTest {
 protected:
-    // An engine on the data directory, as the game's start-up leaves it; destroy it when done.
-    void openStore() {
-        auto& files = engine::Director::getInstance()->getFileUtils();
-        files.setResourceRoot(WHIRLIGO_RESOURCE_DIR);
-        files.setWritablePath((dir_ / "data").string());
-        files.addSearchPath("res/");
-        files.addSearchPath("fonts/");
-    }
-
-    // Past the first start and the guide; `tables` then writes what the test needs.
-    void prepare(const std::function<void()>& tables) {
-        openStore();
-        fs::copy_file(fs::path(WHIRLIGO_RESOURCE_DIR) / "res/Language.plist", dir_ / "data/Language.plist");
-        Public_universal::getInstance()->setFirstOpen(false);
-        data()->setIsGuideFinish(true);
-        tables();
-        engine::Director::destroyInstance();
-    }
-
     PlayerOptions options(const std::string& script) const {
         PlayerOptions o = PlayerTest::options();
         o.script = writeScript(script);

@@ -126,15 +126,19 @@ TEST(HomeKinetics, SameDirectionSwipesAddTheCurrentSpeed) {
     stage.swipe(Vec2(600, 500), Vec2(300, 500), 0.1f);
     ASSERT_EQ(home->swipeSpeeds.size(), 2u);
     EXPECT_NEAR(home->swipeSpeeds[1], 30 + 0.9 * 30, 1e-3);
-    ASSERT_EQ(home->spinActions.size(), 2u);
-    EXPECT_EQ(home->mainSpinner->getNumberOfRunningActions(), 2u);
+    // The new rotation carries the old one's speed and takes over from it.
+    ASSERT_EQ(home->spinActions.size(), 1u);
+    EXPECT_EQ(home->mainSpinner->getNumberOfRunningActions(), 1u);
 
-    // Opposite direction: not added, its own rotation, and the oldest rotation is trimmed.
+    // Opposite direction: not added, and its own rotation replaces the old turning.
     stage.swipe(Vec2(300, 500), Vec2(600, 500), 0.1f);
     ASSERT_EQ(home->swipeSpeeds.size(), 2u);
     EXPECT_NEAR(home->swipeSpeeds[1], -30, 1e-3);
-    EXPECT_EQ(home->spinActions.size(), 2u);
-    EXPECT_EQ(home->mainSpinner->getNumberOfRunningActions(), 2u);
+    EXPECT_EQ(home->spinActions.size(), 1u);
+    EXPECT_EQ(home->mainSpinner->getNumberOfRunningActions(), 1u);
+    const float before = home->mainSpinner->getRotation();
+    stage.frames(1);
+    EXPECT_NEAR(home->mainSpinner->getRotation(), before - 16, 0.01);  // 4 turns in 3 s, anticlockwise
 }
 
 TEST(HomeKinetics, SlowSwipeStopsEverythingAndTurnsHalfway) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,6 +169,79 @@ TEST(HomeIncome, SlotPayoutsWaitForMoreThanTwentyTurns) {
     s.stage.seconds(0.2f);
     EXPECT_EQ(data()->getAllSpinnerGold(), 16);
     EXPECT_LT(s.home->slotRotationSamples[5], 7200);
+}
+
+// After days of endless turning a float angle would round each frame's 12 degrees to 16 (about
+// 54 hours, 1.4e8 degrees) or to nothing (about 104 hours, 2.7e8 degrees).
+TEST(HomeIncome, SlotSpinnersKeepTheirPaceAfterDaysOfTurning) {
+    for (const float start : {0.0f, 1.4e8f, 2.7e8f}) {
+        SCOPED_TRACE(start);
+        IncomeStage s({"10020"});
+        engine::Node* spinner = s.home->cardSlots[0].spinnerNode;
+        ASSERT_NE(spinner, nullptr);
+        s.stage.frames(1);
+        spinner->setRotation(start);
+        s.home->slotRotationSamples[0] = static_cast<double>(start);
+        s.home->slotRotationSamples[5] = 0;
+        const std::int64_t goldBefore = data()->getAllSpinnerGold();
+        s.stage.frames(2);
+        const float from = spinner->getRotation();
+        s.stage.frames(1);
+        EXPECT_NEAR(spinner->getRotation() - from, 12, 1e-3);
+        EXPECT_LT(spinner->getRotation(), 360);
+        // 3602 frames of 12 degrees counted: six payouts of 16, and 24 degrees carried over.
+        s.stage.seconds(60);
+        EXPECT_EQ(data()->getAllSpinnerGold() - goldBefore, 6 * 16);
+        EXPECT_NEAR(s.home->slotRotationSamples[5], 2 * 12, 1e-3);
+    }
+}
+
+TEST(HomeIncome, TheTurnCounterGoesOnPastFiveMillionTurnsAndSaturatesWhenStored) {
+    struct Case {
+        double turns;
+        double stored;
+    };
+    constexpr double kIntMax = 2147483647.0;
+    const Case cases[] = {{5965232, 5965234}, {kIntMax - 1, kIntMax}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turns);
+        IncomeStage s;
+        data()->setAllCircleNum(c.turns);
+        s.home->circleTotals = {c.turns, c.turns * 360};
+        s.turnMain(0, 20 + 720, 10);
+        EXPECT_DOUBLE_EQ(data()->getAllCircleNum(), c.stored);
+        EXPECT_DOUBLE_EQ(s.home->circleTotals[0], c.turns + 2);
+    }
+}
+
+// Stored gold can reach the 64-bit limit (a double of 2^63 or more reads as its maximum);
+// income then stays at the limit instead of overflowing.
+TEST(HomeIncome, IncomeAtTheGoldLimitSaturates) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        double stored;
+        bool saturates;
+    };
+    const Case cases[] = {{9.2e18, false}, {std::nextafter(9223372036854775808.0, 0.0), true}, {1e19, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        IncomeStage s;
+        s.home->setNewMainSpinner("10020");  // "SpinnerBuff" 160
+        data()->setAllSpinnerGold(c.stored);
+        s.turnMain(0, 20, 10);
+        // A hundred turns in one frame: 16000 gold at once.
+        s.home->mainSpinner->setRotation(20 + 36000);
+        s.stage.frames(1);
+        const std::int64_t gold = data()->getAllSpinnerGold();
+        if (c.saturates) {
+            EXPECT_EQ(gold, kMax);
+        } else {
+            EXPECT_NEAR(static_cast<double>(gold), c.stored + 16000, 2048);
+        }
+        // Further turning keeps it there.
+        s.turnMain(36020, 36020 + 720, 10);
+        EXPECT_GE(data()->getAllSpinnerGold(), gold);
+    }
 }
 
 struct SuitCase {

@@ -136,6 +136,21 @@ INSTANTIATE_TEST_SUITE_P(Languages, GiftBoxTap,
                                            LanguageCase{1, "Do you watch a video\n ad to get a gift?"},
                                            LanguageCase{4, "Do you watch a video\n ad to get a gift?"}));
 
+// The drawer raises the whole layer by 400; the offer still covers the visible screen, also
+// when the layer moves again under it.
+TEST_F(GiftBox, TheOfferShowsOnTheScreenWithTheDrawerOpen) {
+    stage.tap(Vec2(384, 113));
+    stage.seconds(0.5f);
+    ASSERT_EQ(home->drawerHandle->getName(), "down");
+    post(kShow);
+    stage.tap(Vec2(500, 250 + 400));
+    const auto dialogs = childrenOf<PopupLayer>(home);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_FLOAT_EQ(dialogs[0]->convertToWorldSpace(Vec2()).y, home->visibleOrigin.y);
+    home->setPositionY(home->visibleOrigin.y + 123);
+    EXPECT_FLOAT_EQ(dialogs[0]->convertToWorldSpace(Vec2()).y, home->visibleOrigin.y);
+}
+
 TEST_F(GiftBox, YesPlaysTheVideoWhoseEndPaysOneBox) {
     post(kShow);
     stage.tap(Vec2(500, 250));

@@ -18,6 +18,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
 #include "home/Home.h"
+#include "screens/settings/SetUpLayer.h"
 #include "support/ScopedEnv.h"
 #include "support/GameStage.h"
 #include "support/TimeServerProcess.h"
@@ -144,8 +145,9 @@ TEST_F(Profit, ThreeSlotsAndAnHourAwayPayThirtySixThroughTheDialog) {
     EXPECT_EQ(data()->getServerTime(), "2026-01-01 13:00:00");
     EXPECT_EQ(data()->getAllSpinnerGold(), 70);
     ASSERT_NE(cover(), nullptr);
-    EXPECT_EQ(cover()->getLocalZOrder(), 30);
-    EXPECT_EQ(dialogs().back()->getLocalZOrder(), 30);
+    // Above the settings screen (35), which may be open when the game comes back.
+    EXPECT_EQ(cover()->getLocalZOrder(), 40);
+    EXPECT_EQ(dialogs().back()->getLocalZOrder(), 40);
 
     // Nothing beneath can be touched while it is up.
     stage.swipe(Vec2(600, 500), Vec2(300, 500), 0.1f);
@@ -380,6 +382,32 @@ TEST(ProfitDialog, AnAmountBelowOneShowsNothing) {
     home->hangUpGetGoldLayer(0);
     home->hangUpGetGoldLayer(-5);
     EXPECT_EQ(home->getChildrenCount(), children);
+}
+
+// The game comes back to the foreground with the settings screen open: the dialogs show over
+// it and take the taps, so the gold reaches the player.
+TEST_F(Profit, DialogsOnReturnShowOverTheSettingsScreen) {
+    start({.stamp = "2026-1-1 12:0:0", .network = false, .server = {}});
+    stage.tap(Vec2(40, h - 200));
+    const SetUpLayer* settings = nullptr;
+    for (engine::Node* child : home->getChildren()) {
+        if (auto* layer = dynamic_cast<SetUpLayer*>(child)) settings = layer;
+    }
+    ASSERT_NE(settings, nullptr);
+
+    awayFor(7200);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogText(), kNoNetwork);
+    EXPECT_GT(dialogs().back()->getLocalZOrder(), settings->getLocalZOrder());
+    pressNo();
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogText(), std::string(kPayout) + "14");
+    ASSERT_NE(cover(), nullptr);
+    EXPECT_GT(cover()->getLocalZOrder(), settings->getLocalZOrder());
+    pressOk();
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(cover(), nullptr);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1014);
 }
 
 }  // namespace

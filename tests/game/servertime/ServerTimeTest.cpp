@@ -244,6 +244,43 @@ TEST_F(LocalTimeTest, DifTimeIsTheFirstStampMinusTheSecond) {
     }
 }
 
+// In the hour the clocks go back a reading occurs twice; it always counts as its first
+// occurrence, whatever the calls before looked at (mktime with tm_isdst = -1 starts from the
+// previous call's offset). In the skipped hour it counts with the offset before the change.
+TEST(LocalTimeChanges, DifTimeDependsOnItsStampsAlone) {
+    struct Case {
+        const char* zone;
+        const char* a;
+        const char* b;
+        double seconds;
+    };
+    const Case cases[] = {
+        // Berlin: back from 3:00 CEST to 2:00 CET on 31 October, forward from 2:00 to 3:00 on 28 March.
+        {"Europe/Berlin", "2021-10-31 2:30:0", "2021-10-31 1:30:0", 3600},
+        {"Europe/Berlin", "2021-10-31 3:30:0", "2021-10-31 2:30:0", 7200},
+        {"Europe/Berlin", "2021-10-31 2:0:0", "2021-10-31 2:59:59", -3599},
+        {"Europe/Berlin", "2021-3-28 2:30:0", "2021-3-28 1:30:0", 3600},
+        // Sydney: back from 3:00 AEDT to 2:00 AEST on 4 April, forward from 2:00 to 3:00 on 3 October.
+        {"Australia/Sydney", "2021-4-4 2:30:0", "2021-4-4 1:30:0", 3600},
+        {"Australia/Sydney", "2021-4-4 3:30:0", "2021-4-4 2:30:0", 7200},
+        {"Australia/Sydney", "2021-10-3 2:30:0", "2021-10-3 1:30:0", 3600},
+        {"Australia/Sydney", "2021-10-3 3:30:0", "2021-10-3 1:30:0", 3600},
+    };
+    // One stamp in each half of the year, asked first, so that either offset is the one last used.
+    const char* const earlier[] = {"2021-1-15 12:0:0", "2021-7-15 12:0:0"};
+    testing_support::Stage stage;
+    for (const Case& c : cases) {
+        ScopedEnv tz{"TZ", std::string(c.zone)};
+        for (const char* stamp : earlier) {
+            SCOPED_TRACE(std::string(c.zone) + " after " + stamp + ": " + c.a + " - " + c.b);
+            (void)DataHandle::getInstance()->getDifTime(stamp, stamp);
+            EXPECT_DOUBLE_EQ(DataHandle::getInstance()->getDifTime(c.a, c.b), c.seconds);
+            (void)DataHandle::getInstance()->getDifTime(stamp, stamp);
+            EXPECT_DOUBLE_EQ(DataHandle::getInstance()->getDifTime(c.b, c.a), -c.seconds);
+        }
+    }
+}
+
 TEST_F(LocalTimeTest, DifTimeLogsBothStampsOnlyWhenItComputes) {
     DataHandle::getInstance()->getDifTime("", "2021-3-5 9:0:0");
     EXPECT_TRUE(stage.logLines().empty());

@@ -335,6 +335,25 @@ TEST_F(QuickCTest, WhiteningOverOneSecondTakesTenSteps) {
     EXPECT_EQ(sprite->getProgramState(), state);
 }
 
+// The step count is (int)(duration / 0.1) in double precision, where 0.7 s is 6.99... steps.
+TEST_F(QuickCTest, WhiteningStepCountTruncatesTheDurationInTenths) {
+    struct Case {
+        float seconds;
+        std::size_t steps;
+    };
+    constexpr Case kCases[] = {{0.3f, 3}, {0.7f, 6}, {0.9f, 8}, {1.0f, 10}, {1.4f, 13}, {2.5f, 25}, {10.0f, 100}};
+    for (const Case& c : kCases) {
+        engine::Sprite* sprite = QuickC::addSprite(kOk, 384, 683, 1, scene);
+        QuickC::gradientToWhite(sprite, c.seconds);
+        const int frames = static_cast<int>(c.seconds * 60) + 30;
+        const std::vector<float> seen = percentSteps(stage, *sprite->getProgramState(), frames);
+        EXPECT_EQ(seen.size(), c.steps + 1) << c.seconds;
+        EXPECT_EQ(seen.back(), 1.0f) << c.seconds;
+        EXPECT_EQ(sprite->getNumberOfRunningActions(), 0u) << c.seconds;
+        sprite->removeFromParent();
+    }
+}
+
 TEST_F(QuickCTest, WhiteningShorterThanAStepNeverMoves) {
     engine::Sprite* sprite = QuickC::addSprite(kOk, 384, 683, 1, scene);
     QuickC::gradientToWhite(sprite, 0.05f);
