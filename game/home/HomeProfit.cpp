@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "app/Public_universal.h"
@@ -158,12 +159,12 @@ void Home::hangUpGetGoldLayer(int amount, bool forfeitRest) {
         prefix + QuickC::int2str(amount),
         [this, cover, amount, forfeitRest] {
             auto* data = DataHandle::getInstance();
-            std::int64_t gold = 0;
             {
                 CommitScope commit;
                 const int purse = data->getHangUpProfit();
-                gold = data->getAllSpinnerGold() + amount;
-                data->setAllSpinnerGold(static_cast<double>(gold));
+                const std::int64_t held = data->getAllSpinnerGold();
+                constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+                data->setAllSpinnerGold(static_cast<double>(held > kMost - amount ? kMost : held + amount));
                 data->setHangUpProfit(forfeitRest ? 0 : std::max(purse - amount, 0));
             }
             changeGoldNumUI(data->getAllSpinnerGold());

@@ -373,6 +373,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AwayCase{"a reply with 31 February", "2026-1-1 11:59:30", {"--fixed", "2026-02-31 12:00:00"},
                                "2026-1-1 12:0:"}));
 
+TEST_F(Profit, APayoutAtTheGoldLimitStopsThere) {
+    start({.stamp = "", .network = false, .gold = 0, .server = {}});
+    data()->setAllSpinnerGold(9.2e18);
+    home->hangUpGetGoldLayer(36);
+    pressOk();
+    EXPECT_GE(data()->getAllSpinnerGold(), 9200000000000000000);
+    EXPECT_TRUE(dialogs().empty());
+}
+
 TEST(ProfitDialog, AnAmountBelowOneShowsNothing) {
     testing_support::GameStage stage;
     bridge()->setNetwork(false);
