@@ -31,6 +31,7 @@ const rapidjson::Value* withTexture(const rapidjson::Value& root, const std::str
 
 // Function button 1 (upgrade) stands at (230.4, H - 46); button 0 (the Home screen) at (76.8, H - 46).
 TEST_F(HomeScenario, TheUpgradeButtonOpensItsScreenAndTheHomeButtonClosesIt) {
+    prepare([] {});
     PlayerOptions o = options();
     o.script = writeScript("wait 0.5\ntap 230.4 1320\nwait 0.2\ndump " + path("open.json") +
                            "\ntap 76.8 1320\nwait 0.2\ndump " + path("closed.json") + "\n");
@@ -60,6 +61,7 @@ TEST_F(HomeScenario, TheUpgradeButtonOpensItsScreenAndTheHomeButtonClosesIt) {
 
 // The settings button at (40, H - 200) opens the settings screen over the function menu.
 TEST_F(HomeScenario, TheSettingsButtonOpensTheSettingsScreen) {
+    prepare([] {});
     PlayerOptions o = options();
     o.script = writeScript("wait 0.5\ntap 40 1166\nwait 0.2\ntap 537.6 1320\nwait 0.2\n");
     o.dump = path("end.json");

@@ -197,7 +197,9 @@ TEST(SlotUnlock, SlotZeroOpensTheGuideStepInsteadOfAnOffer) {
     shop.stage.touchDown(shop.slotCentre());
     EXPECT_EQ(shop.home->touchMode, 0);
     shop.stage.touchUp(shop.slotCentre());
-    EXPECT_EQ(shop.dialog(), nullptr);
+    // The guide's own dialog, which only its Yes answers; nothing is bought by the tap.
+    EXPECT_NE(shop.home->guideLayer, nullptr);
+    EXPECT_NE(shop.dialog(), nullptr);
     EXPECT_EQ(data()->getAllSpinnerGold(), 5000);
     EXPECT_FALSE(shop.slotBought());
 }

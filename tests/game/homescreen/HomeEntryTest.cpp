@@ -276,6 +276,7 @@ TEST(HomeEntry, TheSpeedPropPictureTremblesHiddenAroundTheCentre) {
 
 TEST(HomeEntry, TheSettingsButtonOpensTheSettingsScreenOverEverything) {
     GameStage stage;
+    DataHandle::getInstance()->setIsGuideFinish(true);
     Home* home = stage.startHome();
     ASSERT_NE(home, nullptr);
     stage.tap(Vec2(40, home->visibleSize.height - 200));

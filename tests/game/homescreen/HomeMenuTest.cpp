@@ -35,6 +35,8 @@ const char* const kHighlighted[] = {
 class FunctionMenu : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Past the guide, which would otherwise hold every button but the one it points at.
+        DataHandle::getInstance()->setIsGuideFinish(true);
         home = stage.startHome();
         ASSERT_NE(home, nullptr);
         stage.frames(1);
