@@ -117,9 +117,7 @@ std::string textOf(const pugi::xml_node& node) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
     }
-    std::size_t replaced = 0;
-    makeCarriable(text, replaced);
-    return text;
+    return Plist::carriable(std::move(text));
 }
 
 std::string trimmed(const std::string& s) {
@@ -366,6 +364,12 @@ std::string Plist::serialize(const Value& root) {
         text.replace(at, 1, "&#13;");
     }
     return std::move(text);
+}
+
+std::string Plist::carriable(std::string text) {
+    std::size_t replaced = 0;
+    makeCarriable(text, replaced);
+    return text;
 }
 
 }  // namespace engine

@@ -22,6 +22,9 @@ public:
     /// return; U+FFFE, U+FFFF) and each ill-formed UTF-8 sequence becomes U+FFFD, with a log line;
     /// a key so changed that then equals another is left out with its value.
     [[nodiscard]] static std::string serialize(const Value& root);
+    /// `text` as a property list holds it (see serialize): the name to look up an entry by
+    /// when the key came from outside.
+    [[nodiscard]] static std::string carriable(std::string text);
 };
 
 }  // namespace engine
