@@ -40,8 +40,9 @@ bool ScenarioScript::parse(const std::string& text, std::string& error) {
         ++number;
         std::istringstream words(line);
         std::vector<std::string> parts;
-        for (std::string w; words >> w;) parts.push_back(w);
-        if (parts.empty() || parts[0][0] == '#') continue;
+        // A word that starts with '#' begins a comment running to the end of the line.
+        for (std::string w; words >> w && w[0] != '#';) parts.push_back(w);
+        if (parts.empty()) continue;
         auto fail = [&](const std::string& message) {
             error = std::to_string(number) + ": " + message + ": " + line;
             return false;

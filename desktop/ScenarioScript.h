@@ -4,7 +4,7 @@
 #include <vector>
 
 /// A scenario for a scripted run: one command a line, coordinates in design units, time in
-/// seconds, blank lines and lines starting with '#' ignored.
+/// seconds, blank lines ignored; a word starting with '#' begins a comment to the end of the line.
 ///
 ///   wait S | tap X Y | swipe X1 Y1 X2 Y2 S | down X Y | move X Y | up X Y
 ///   background | foreground | network on|off | ad ready|none | ad finish

@@ -58,9 +58,14 @@ bool sameValue(const engine::Value& a, const engine::Value& b) {
 }
 
 void convertAll(const engine::Value& value) {
-    volatile std::int64_t sink = value.asInt64() + value.asInt() + static_cast<std::int64_t>(value.asBool());
+    // Kept apart: a sum of the limits that the conversions saturate at would overflow here.
+    volatile std::int64_t wide = value.asInt64();
+    volatile int narrow = value.asInt();
+    volatile bool flag = value.asBool();
     volatile double real = value.asDouble() + value.asFloat();
-    (void)sink;
+    (void)wide;
+    (void)narrow;
+    (void)flag;
     (void)real;
     (void)value.asString().size();
     for (const auto& item : value.asValueVector()) convertAll(item);

@@ -4,8 +4,10 @@ namespace engine {
 
 unsigned RecordingAudioBackend::play(const std::string& path, bool loop, float pitch, float pan, float gain) {
     const unsigned id = nextId_++;
-    played.push_back(Played{id, path, loop, pitch, pan, gain});
+    plays_.add(Played{id, path, loop, pitch, pan, gain});
     return id;
 }
+
+void RecordingAudioBackend::stop(unsigned id) { stops_.add(id); }
 
 }  // namespace engine

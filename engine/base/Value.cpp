@@ -1,5 +1,6 @@
 #include "engine/base/Value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,15 @@ namespace engine {
 
 namespace {
 
+// Toward zero; beyond the 64-bit range the nearest limit, as strtoll does for text.
+std::int64_t truncate(double d) {
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (std::isnan(d)) return 0;
+    if (d >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    if (d < -kLimit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);
+}
+
 // strtod/strtoll read the leading number and ignore what follows, as "12abc" -> 12.
 double leadingDouble(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
@@ -16,19 +26,16 @@ std::int64_t leadingInt(const std::string& s) {
     const char* begin = s.c_str();
     char* end = nullptr;
     long long v = std::strtoll(begin, &end, 10);
-    if (end != begin && (*end == '.' || *end == 'e' || *end == 'E')) {
-        double d = leadingDouble(s);
-        return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
-    }
+    if (end != begin && (*end == '.' || *end == 'e' || *end == 'E')) return truncate(leadingDouble(s));
     return v;
 }
 
-std::int64_t truncate(double d) {
-    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return 0;
-    return static_cast<std::int64_t>(d);
-}
-
 }  // namespace
+
+int Value::asInt() const {
+    return static_cast<int>(std::clamp<std::int64_t>(asInt64(), std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
 
 std::int64_t Value::asInt64() const {
     switch (getType()) {

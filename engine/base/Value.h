@@ -32,8 +32,9 @@ public:
     [[nodiscard]] Type getType() const { return static_cast<Type>(data_.index()); }
     [[nodiscard]] bool isNull() const { return getType() == Type::Null; }
 
-    /// Integers as they are, reals truncated, booleans 0/1, text by its leading number.
-    [[nodiscard]] int asInt() const { return static_cast<int>(asInt64()); }
+    /// Integers as they are, reals truncated, booleans 0/1, text by its leading number; a number
+    /// beyond the result's range gives the nearest limit (a NaN gives 0).
+    [[nodiscard]] int asInt() const;
     [[nodiscard]] std::int64_t asInt64() const;
     [[nodiscard]] double asDouble() const;
     [[nodiscard]] float asFloat() const { return static_cast<float>(asDouble()); }

@@ -4,6 +4,11 @@
 #include <cstring>
 #include <limits>
 #include <pugixml.hpp>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "engine/base/Logger.h"
 
 namespace engine {
 
@@ -32,13 +37,87 @@ struct Reader {
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Text of an element with comments and processing instructions between its parts removed.
+constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The code point of the UTF-8 sequence at `at` and its length in bytes; kNotUtf8 with the
+// length of the ill-formed part when there is none (overlong forms, surrogates and values past
+// U+10FFFF are ill-formed too).
+std::pair<char32_t, std::size_t> decodeUtf8(std::string_view s, std::size_t at) {
+    const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    char32_t cp = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {kNotUtf8, 1};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i >= s.size() || byte(at + i) < low || byte(at + i) > high) return {kNotUtf8, i};
+        cp = cp << 6 | (byte(at + i) & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {cp, length};
+}
+
+// XML 1.0's characters: tab, newline, carriage return and U+0020 up, less U+FFFE and U+FFFF.
+bool xmlCarries(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Replaces in `text` each character XML cannot carry, and each ill-formed UTF-8 sequence (its
+// maximal part, as Unicode recommends and Python's "replace" decoding does), by U+FFFD; true when
+// it replaced any, counted in `replaced`. Text that needs nothing is not copied.
+bool makeCarriable(std::string& text, std::size_t& replaced) {
+    std::string out;
+    bool changed = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x20 && c < 0x80) {
+            if (changed) out += static_cast<char>(c);
+            ++at;
+            continue;
+        }
+        const auto [cp, length] = decodeUtf8(text, at);
+        if (xmlCarries(cp)) {
+            if (changed) out.append(text, at, length);
+        } else {
+            if (!changed) out.assign(text, 0, at);
+            changed = true;
+            out.append(kReplacement);
+            ++replaced;
+        }
+        at += length;
+    }
+    if (changed) text = std::move(out);
+    return changed;
+}
+
+// Text of an element with comments and processing instructions between its parts removed, in
+// the form the writer gives it, so that whatever is read is written back unchanged.
 std::string textOf(const pugi::xml_node& node) {
     std::string text;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
     }
-    return text;
+    return Plist::carriable(std::move(text));
 }
 
 std::string trimmed(const std::string& s) {
@@ -186,37 +265,51 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
-void write(pugi::xml_node parent, const Value& value);
+struct Writer {
+    std::size_t replaced = 0;
 
-void writeText(pugi::xml_node parent, const char* name, const std::string& text) {
-    pugi::xml_node element = parent.append_child(name);
     // An empty text node still makes the writer emit <string></string>, as Apple's tools do.
-    element.append_child(pugi::node_pcdata).set_value(text.c_str());
-}
+    static void element(pugi::xml_node parent, const char* name, const std::string& text) {
+        parent.append_child(name).append_child(pugi::node_pcdata).set_value(text.c_str());
+    }
 
-void write(pugi::xml_node parent, const Value& value) {
-    switch (value.getType()) {
-        case Value::Type::Null: return;
-        case Value::Type::Integer: writeText(parent, "integer", value.asString()); return;
-        case Value::Type::Double: writeText(parent, "real", value.asString()); return;
-        case Value::Type::Boolean: parent.append_child(value.asBool() ? "true" : "false"); return;
-        case Value::Type::String: writeText(parent, "string", value.asString()); return;
-        case Value::Type::Vector: {
-            pugi::xml_node array = parent.append_child("array");
-            for (const Value& item : value.asValueVector()) write(array, item);
-            return;
-        }
-        case Value::Type::Map: {
-            pugi::xml_node dict = parent.append_child("dict");
-            for (const auto& [key, item] : value.asValueMap()) {
-                if (item.isNull()) continue;
-                writeText(dict, "key", key);
-                write(dict, item);
+    void writeDict(pugi::xml_node parent, const ValueMap& map) {
+        pugi::xml_node dict = parent.append_child("dict");
+        std::set<std::string> changedKeys;
+        for (const auto& [key, item] : map) {
+            if (item.isNull()) continue;
+            std::string clean = key;
+            if (makeCarriable(clean, replaced)) {
+                // A changed key that now equals another would make the dictionary ambiguous.
+                auto other = map.find(clean);
+                if ((other != map.end() && !other->second.isNull()) || !changedKeys.insert(clean).second) continue;
             }
-            return;
+            element(dict, "key", clean);
+            write(dict, item);
         }
     }
-}
+
+    void write(pugi::xml_node parent, const Value& value) {
+        switch (value.getType()) {
+            case Value::Type::Null: return;
+            case Value::Type::Integer: element(parent, "integer", value.asString()); return;
+            case Value::Type::Double: element(parent, "real", value.asString()); return;
+            case Value::Type::Boolean: parent.append_child(value.asBool() ? "true" : "false"); return;
+            case Value::Type::String: {
+                std::string text = value.asString();
+                makeCarriable(text, replaced);
+                element(parent, "string", text);
+                return;
+            }
+            case Value::Type::Vector: {
+                pugi::xml_node array = parent.append_child("array");
+                for (const Value& item : value.asValueVector()) write(array, item);
+                return;
+            }
+            case Value::Type::Map: writeDict(parent, value.asValueMap()); return;
+        }
+    }
+};
 
 }  // namespace
 
@@ -255,7 +348,13 @@ std::string Plist::serialize(const Value& root) {
         .set_value("plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
     pugi::xml_node plist = doc.append_child("plist");
     plist.append_attribute("version") = "1.0";
-    write(plist, root);
+    Writer out;
+    out.write(plist, root);
+    if (out.replaced > 0) {
+        log("Plist: %zu characters that XML cannot carry (control characters, bytes that are not UTF-8) "
+            "written as U+FFFD",
+            out.replaced);
+    }
     StringWriter writer;
     doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
     // A raw carriage return would come back as a newline (XML folds line ends on reading), so it
@@ -265,6 +364,12 @@ std::string Plist::serialize(const Value& root) {
         text.replace(at, 1, "&#13;");
     }
     return std::move(text);
+}
+
+std::string Plist::carriable(std::string text) {
+    std::size_t replaced = 0;
+    makeCarriable(text, replaced);
+    return text;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/Image.h"
 
 #include <cstring>
+#include <fstream>
 #include <utility>
 
 namespace engine {
@@ -35,6 +36,41 @@ cairo_status_t readFromMemory(void* closure, unsigned char* data, unsigned int l
     std::memcpy(data, cursor->bytes.data() + cursor->offset, length);
     cursor->offset += length;
     return CAIRO_STATUS_SUCCESS;
+}
+
+// The decoder allocates the whole surface from the size in the header before it reads a row,
+// so a small file could ask for gigabytes. The game's largest picture is about 780 × 1400; 8192
+// is the largest texture side of common phone GPUs, and 16 M pixels are 64 MB decoded.
+constexpr std::uint32_t kMaxSide = 8192;
+constexpr std::uint64_t kMaxPixels = std::uint64_t{16} << 20;
+constexpr std::size_t kHeaderBytes = 24;  // signature, then IHDR's length, type, width, height
+
+std::uint32_t bigEndian32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+// Why a PNG that declares this header is refused; empty when it is not, and for anything that is
+// not a PNG header, which the decoder then refuses with its own reason.
+std::string oversize(std::string_view head) {
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (head.size() < kHeaderBytes || head.substr(0, 8) != std::string_view(kSignature, 8) ||
+        head.substr(12, 4) != "IHDR") {
+        return {};
+    }
+    const std::uint32_t width = bigEndian32(head.data() + 16);
+    const std::uint32_t height = bigEndian32(head.data() + 20);
+    if (width <= kMaxSide && height <= kMaxSide && std::uint64_t{width} * height <= kMaxPixels) return {};
+    return "declared size " + std::to_string(width) + " x " + std::to_string(height) + " is over the limit of " +
+           std::to_string(kMaxSide) + " pixels a side and " + std::to_string(kMaxPixels) + " in all";
+}
+
+std::string fileHead(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(kHeaderBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
 }
 
 }  // namespace
@@ -73,11 +109,13 @@ Image Image::failed(std::string why) {
 
 Image Image::fromPngFile(const std::string& path) {
     if (path.empty()) return failed("no file name");
+    if (std::string why = oversize(fileHead(path)); !why.empty()) return failed(std::move(why));
     return Image(cairo_image_surface_create_from_png(path.c_str()));
 }
 
 Image Image::fromPngData(std::string_view bytes) {
     if (bytes.empty()) return failed("no data");
+    if (std::string why = oversize(bytes.substr(0, kHeaderBytes)); !why.empty()) return failed(std::move(why));
     ReadCursor cursor{bytes};
     return Image(cairo_image_surface_create_from_png_stream(readFromMemory, &cursor));
 }

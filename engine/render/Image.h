@@ -22,6 +22,8 @@ public:
     ~Image();
 
     /// Decodes the PNG file at `path` (absolute); invalid with an error text when it fails.
+    /// Pictures declaring more than 8192 pixels a side or 16 M pixels in all are refused
+    /// before anything is allocated.
     static Image fromPngFile(const std::string& path);
     /// Decodes PNG bytes held in memory.
     static Image fromPngData(std::string_view bytes);

@@ -236,7 +236,9 @@ bool ArmatureDataReader::read(const std::string& json, const std::string& folder
                               std::string& error) {
     out.clear();
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    // The iterative parser keeps its own stack instead of recursing once per nesting level, so
+    // a hostile file cannot overflow ours; the schema walk below is only a few levels deep.
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError()) {
         error = std::string("not valid JSON at byte ") + std::to_string(doc.GetErrorOffset()) + ": " +
                 rapidjson::GetParseError_En(doc.GetParseError());

@@ -11,6 +11,7 @@
 #include "engine/base/Logger.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Plist.h"
 #include "engine/platform/UserDefault.h"
 
 namespace {
@@ -23,8 +24,9 @@ std::string timePlistPath() {
     return engine::Director::getInstance()->getFileUtils().getWritablePath() + "Time.plist";
 }
 
+// As Time.plist keeps it, so that an entry written under a name XML cannot carry is found again.
 std::string playerEntryName() {
-    return engine::Director::getInstance()->getUserDefault().getStringForKey("username", "");
+    return engine::Plist::carriable(engine::Director::getInstance()->getUserDefault().getStringForKey("username", ""));
 }
 
 // Whole seconds of a count, kept inside int so that the conversion is defined.

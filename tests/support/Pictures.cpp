@@ -4,11 +4,30 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
 
 namespace testing_support {
+
+namespace {
+
+// Chunk checksums as PNG defines them (CRC-32, reflected, polynomial 0xEDB88320).
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian32(std::string& bytes, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+}  // namespace
 
 std::filesystem::path writePng(const std::filesystem::path& dir, const std::string& name, int width, int height,
                                const PixelFunction& pixel) {
@@ -56,6 +75,13 @@ void useResourceDir(const std::filesystem::path& dir) {
     if (!root.empty() && root.back() != '/') root += '/';
     files.setResourceRoot(root);
     files.setSearchPaths({});
+}
+
+std::string withDeclaredSize(std::string png, std::uint32_t width, std::uint32_t height) {
+    putBigEndian32(png, 16, width);
+    putBigEndian32(png, 20, height);
+    putBigEndian32(png, 29, crc32(std::string_view(png).substr(12, 17)));
+    return png;
 }
 
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,10 @@ std::filesystem::path writePng(const std::filesystem::path& dir, const std::stri
 
 /// A 64 × 64 picture: transparent in an 8-pixel frame, opaque red inside.
 std::filesystem::path writeFramedSquare(const std::filesystem::path& dir, const std::string& name);
+
+/// The PNG bytes `png` with the header (and its checksum) declaring `width` × `height`: what a
+/// decoder would allocate for before it finds the rows missing.
+std::string withDeclaredSize(std::string png, std::uint32_t width, std::uint32_t height);
 
 /// Copies a system font into `dir / name`; returns the copy's path, or an empty path.
 std::filesystem::path copyFont(const std::filesystem::path& systemFont, const std::filesystem::path& dir,

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/base/Value.h"
 
 namespace {
@@ -43,6 +46,43 @@ TEST(Value, SixtyFourBitIntegersKeepTheirDigits) {
     EXPECT_EQ(big.asInt64(), 9999999999);
     EXPECT_EQ(big.asString(), "9999999999");
     EXPECT_EQ(Value("9999999999").asInt64(), 9999999999);
+}
+
+TEST(Value, NumbersBeyondTheRangeSaturateInsteadOfWrapping) {
+    constexpr int kIntMax = std::numeric_limits<int>::max();
+    constexpr int kIntMin = std::numeric_limits<int>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* what;
+        Value value;
+        int asInt;
+        std::int64_t asInt64;
+    };
+    const Case cases[] = {
+        {"2^32 + 5", Value(std::int64_t{4294967301}), kIntMax, 4294967301},
+        {"-(2^32 + 5)", Value(std::int64_t{-4294967301}), kIntMin, -4294967301},
+        {"just above int", Value(std::int64_t{2147483648}), kIntMax, 2147483648},
+        {"int's largest", Value(kIntMax), kIntMax, kIntMax},
+        {"int's smallest", Value(kIntMin), kIntMin, kIntMin},
+        {"int64's smallest", Value(kMin), kIntMin, kMin},
+        {"real -1e18", Value(-1e18), kIntMin, -1000000000000000000},
+        {"real 3e9", Value(3e9), kIntMax, 3000000000},
+        {"real 1e19", Value(1e19), kIntMax, kMax},
+        {"real 2^63", Value(9223372036854775808.0), kIntMax, kMax},
+        {"real -2^63", Value(-9223372036854775808.0), kIntMin, kMin},
+        {"real -1e300", Value(-1e300), kIntMin, kMin},
+        {"infinity", Value(std::numeric_limits<double>::infinity()), kIntMax, kMax},
+        {"NaN", Value(std::numeric_limits<double>::quiet_NaN()), 0, 0},
+        {"text 4294967301", Value("4294967301"), kIntMax, 4294967301},
+        {"text of 30 digits", Value("-999999999999999999999999999999"), kIntMin, kMin},
+        {"text 1e30", Value("1e30"), kIntMax, kMax},
+        {"text -2.5e18", Value("-2.5e18"), kIntMin, -2500000000000000000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value.asInt(), c.asInt) << c.what;
+        EXPECT_EQ(c.value.asInt64(), c.asInt64) << c.what;
+    }
 }
 
 TEST(Value, ContainersOfTheWrongTypeReadEmpty) {

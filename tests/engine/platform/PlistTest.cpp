@@ -241,3 +241,119 @@ TEST(Plist, HostileNestingIsRefusedNotRecursedInto) {
     EXPECT_FALSE(Plist::parse(wrap(deep), out, &error));
     EXPECT_FALSE(error.empty());
 }
+
+namespace {
+
+std::string hex(const std::string& bytes) {
+    static const char* const kDigits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+#define FFFD "\xEF\xBF\xBD"
+
+struct NastyCase {
+    std::string text;
+    std::string written;  // what XML can carry of it
+};
+
+const NastyCase kNasty[] = {
+    {"tab\tnewline\ncr\rcrlf\r\n", "tab\tnewline\ncr\rcrlf\r\n"},
+    {std::string("nul\0in", 6), "nul" FFFD "in"},
+    {"\x01\x08\x0B\x0C\x0E\x1F", FFFD FFFD FFFD FFFD FFFD FFFD},
+    {"del \x7F and C1 \xC2\x85\xC2\x9F", "del \x7F and C1 \xC2\x85\xC2\x9F"},
+    {"lone continuation \x80!", "lone continuation " FFFD "!"},
+    {"cut short \xE6\x97", "cut short " FFFD},
+    {"overlong \xC0\xAF", "overlong " FFFD FFFD},
+    {"surrogate \xED\xA0\x80", "surrogate " FFFD FFFD FFFD},
+    {"past U+10FFFF \xF4\x90\x80\x80", "past U+10FFFF " FFFD FFFD FFFD FFFD},
+    {"noncharacters \xEF\xBF\xBE \xEF\xBF\xBF", "noncharacters " FFFD " " FFFD},
+    {"\xFF\xFE", FFFD FFFD},
+    {"markup <&>]]> \x1B[0m", "markup <&>]]> " FFFD "[0m"},
+    {"&#1; as typed", "&#1; as typed"},
+    {"emoji \xF0\x9F\x98\x80, 中文, " FFFD, "emoji \xF0\x9F\x98\x80, 中文, " FFFD},
+};
+
+}  // namespace
+
+TEST(Plist, NastyTextIsWrittenAsAWellFormedDocumentThatPlistlibReads) {
+    testing_support::Stage stage;
+    ValueMap values;
+    ValueMap keys;
+    for (std::size_t i = 0; i < std::size(kNasty); ++i) {
+        const std::string n = std::to_string(i);
+        values["case" + n] = Value(kNasty[i].text);
+        values["original" + n] = Value(hex(kNasty[i].text));
+        keys[kNasty[i].text] = Value(static_cast<int>(i));
+    }
+    values["keys"] = Value(keys);
+    const std::string path = stage.writableDir().string() + "/nasty.plist";
+    ASSERT_TRUE(files().writeValueMapToFile(values, path));
+    ASSERT_EQ(stage.logLines().size(), 1u);
+    // 23 replacements in the texts, and the same again in the keys.
+    EXPECT_EQ(stage.logLines().front().rfind("Plist: 46 characters that XML cannot carry", 0), 0u)
+        << stage.logLines().front();
+
+    // Python decodes the original bytes itself ("replace" takes the maximal ill-formed parts) and
+    // replaces what XML 1.0 has no character for, so the mapping is checked against a second
+    // implementation.
+    const std::string check = R"(import plistlib, sys, re
+d = plistlib.load(open(sys.argv[1], 'rb'))
+bad = re.compile('[^\t\n\r\u0020-\ud7ff\ue000-\ufffd\U00010000-\U0010ffff]')
+keys = {}
+for name, value in d.items():
+    if not name.startswith('case'):
+        continue
+    n = name[4:]
+    expected = bad.sub('\ufffd', bytes.fromhex(d['original' + n]).decode('utf-8', 'replace'))
+    assert value == expected, (n, value, expected)
+    keys[expected] = int(n)
+assert d['keys'] == keys, (d['keys'], keys)
+)";
+    EXPECT_EQ(runPython(check, path), 0);
+
+    ValueMap back = files().getValueMapFromFile(path);
+    ValueMap writtenKeys;
+    for (std::size_t i = 0; i < std::size(kNasty); ++i) {
+        EXPECT_EQ(back["case" + std::to_string(i)], Value(kNasty[i].written)) << i;
+        writtenKeys[kNasty[i].written] = Value(static_cast<int>(i));
+    }
+    EXPECT_EQ(back["keys"], Value(writtenKeys));
+}
+
+TEST(Plist, WhatTheReaderGivesIsWhatTheWriterWritesBack) {
+    struct Case {
+        const char* what;
+        std::string body;
+        Value expected;
+    };
+    const Case cases[] = {
+        {"references to control characters", "<dict><key>k&#1;</key><string>a&#x1F;b&#9;</string></dict>",
+         Value(ValueMap{{"k" FFFD, Value("a" FFFD "b\t")}})},
+        {"bytes that are not UTF-8", "<array><string>\xC3(\xFF</string></array>",
+         Value(ValueVector{Value(FFFD "(" FFFD)})},
+        {"references to noncharacters", "<array><string>&#xFFFE;&#65535;</string></array>",
+         Value(ValueVector{Value(FFFD FFFD)})},
+    };
+    for (const Case& c : cases) {
+        Value read;
+        ASSERT_TRUE(Plist::parse(wrap(c.body), read)) << c.what;
+        EXPECT_EQ(read, c.expected) << c.what;
+        Value again;
+        ASSERT_TRUE(Plist::parse(Plist::serialize(read), again)) << c.what;
+        EXPECT_EQ(again, read) << c.what;
+    }
+
+    // Keys that come out alike: one that needed no change keeps it, else the first in key order.
+    Value merged;
+    ASSERT_TRUE(Plist::parse(Plist::serialize(Value(ValueMap{{"a\x02", Value(2)}, {"a\x01", Value(1)},
+                                                             {"b\x01", Value(3)}, {"b" FFFD, Value(4)}})),
+                             merged));
+    EXPECT_EQ(merged, Value(ValueMap{{"a" FFFD, Value(1)}, {"b" FFFD, Value(4)}}));
+}
+
+#undef FFFD

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -102,3 +103,45 @@ TEST(Image, WritesAPngThatReadsBackTheSame) {
 }
 
 }  // namespace
+
+TEST(Image, PicturesDeclaringAHugeSizeAreRefusedBeforeDecoding) {
+    Stage stage;
+    const std::string png = readAll(testing_support::writeFramedSquare(stage.writableDir(), "small.png"));
+    ASSERT_EQ(png.substr(12, 4), "IHDR");
+    struct Case {
+        const char* what;
+        std::uint32_t width;
+        std::uint32_t height;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"3 GB", 32767, 24000, true},
+        {"one pixel too wide", 8193, 1, true},
+        {"one pixel too tall", 1, 8193, true},
+        {"a few pixels more than 16 M", 4097, 4096, true},
+        {"beyond 32 bits of pixels", 0x7FFFFFFF, 0x7FFFFFFF, true},
+        {"at the limit", 8192, 2048, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string crafted = testing_support::withDeclaredSize(png, c.width, c.height);
+        const auto path = stage.writableDir() / "crafted.png";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << crafted;
+        for (const Image& image : {Image::fromPngFile(path.string()), Image::fromPngData(crafted)}) {
+            EXPECT_FALSE(image.isValid());
+            const std::string expected = "declared size " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                         " is over the limit of 8192 pixels a side and 16777216 in all";
+            if (c.refused) {
+                EXPECT_EQ(image.error(), expected);
+            } else {
+                // Not refused for its size: the decoder tried and found the rows missing.
+                EXPECT_FALSE(image.error().empty());
+                EXPECT_EQ(image.error().find("over the limit"), std::string::npos) << image.error();
+            }
+        }
+    }
+    // Patched to its own size, the header is the original byte for byte (so the checksum above is
+    // right), and the picture loads.
+    EXPECT_EQ(testing_support::withDeclaredSize(png, 64, 64), png);
+    EXPECT_TRUE(Image::fromPngData(png).isValid());
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
@@ -78,14 +79,19 @@ TEST_F(TextureCacheTest, RemovingAllLeavesTexturesInUseAlive) {
 
 TEST_F(TextureCacheTest, AFileThatCannotBeLoadedGivesNullAndOneLogLine) {
     std::ofstream(dir_ / "broken.png") << "not a png at all";
+    std::ifstream square(dir_ / "res/square.png", std::ios::binary);
+    const std::string png{std::istreambuf_iterator<char>(square), std::istreambuf_iterator<char>()};
+    std::ofstream(dir_ / "huge.png", std::ios::binary) << testing_support::withDeclaredSize(png, 32767, 24000);
     struct Case {
         const char* file;
         const char* logStart;
+        const char* reason;
     };
     const Case cases[] = {
-        {"missing.png", "TextureCache: picture 'missing.png' not found"},
-        {"", "TextureCache: picture '' not found"},
-        {"broken.png", "TextureCache: cannot decode '"},
+        {"missing.png", "TextureCache: picture 'missing.png' not found", ""},
+        {"", "TextureCache: picture '' not found", ""},
+        {"broken.png", "TextureCache: cannot decode '", ""},
+        {"huge.png", "TextureCache: cannot decode '", "': declared size 32767 x 24000 is over the limit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -93,6 +99,7 @@ TEST_F(TextureCacheTest, AFileThatCannotBeLoadedGivesNullAndOneLogLine) {
         EXPECT_EQ(cache().addImage(c.file), nullptr);
         ASSERT_EQ(stage_.logLines().size(), 1u);
         EXPECT_EQ(stage_.logLines()[0].rfind(c.logStart, 0), 0u) << stage_.logLines()[0];
+        EXPECT_NE(stage_.logLines()[0].find(c.reason), std::string::npos) << stage_.logLines()[0];
     }
     EXPECT_EQ(cache().size(), 0u);
 }

@@ -120,6 +120,43 @@ TEST(ArmatureDataManager, MalformedFileLogsOneLineAndKeepsWhatWasRegistered) {
     }
 }
 
+TEST(ArmatureDataManager, HostileNestingIsReadWithoutExhaustingTheStack) {
+    constexpr std::size_t kDepth = 200000;
+    const std::string open(kDepth, '[');
+    const std::string nested = open + std::string(kDepth, ']');
+    struct Case {
+        const char* what;
+        std::string from;  // in the fixture; empty: the whole file
+        std::string to;
+        const char* reason;  // null: the file still loads
+    };
+    const Case cases[] = {
+        {"unclosed brackets", "", open, "not valid JSON"},
+        {"nested arrays for a document", "", nested, "document: not a JSON object"},
+        {"nested arrays for a bone", R"({ "name": "body", "picture": "body.png" })", nested, "bones[0]: not an object"},
+        {"nested arrays in a member nobody reads", R"("version": 1,)", R"("version": 1, "notes": )" + nested + ",",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::Stage stage;
+        const std::string path = fx_test::installDuo(stage.writableDir() / "duo");
+        const std::string good = fx_test::readText(path);
+        const std::string hostile = c.from.empty() ? c.to : fx_test::replaced(good, c.from, c.to);
+        ASSERT_NE(hostile, good);
+        fx_test::writeText(path, hostile);
+
+        EXPECT_EQ(manager().addArmatureFileInfo(path), c.reason == nullptr);
+        if (c.reason) {
+            EXPECT_TRUE(loggedContaining(stage, "malformed armature file '" + path + "'", c.reason));
+            EXPECT_EQ(Armature::create("duo"), nullptr);
+        } else {
+            EXPECT_TRUE(stage.logLines().empty());
+            EXPECT_NE(Armature::create("duo"), nullptr);
+        }
+    }
+}
+
 TEST(ArmatureDataManager, MissingFileOrUnknownNameGivesNullAndALogLine) {
     testing_support::Stage stage;
     engine::Director::getInstance()->runWithScene(engine::Scene::create());

@@ -155,6 +155,21 @@ TEST_F(GiftTimer, CountSurvivesARestart) {
     EXPECT_EQ(storedEntry().at("UnitTime").asInt(), 65);
 }
 
+TEST_F(GiftTimer, ANameThePropertyListCannotHoldAsItIsStillKeepsItsCount) {
+    director().getUserDefault().setStringForKey("username", "Jo\x01" "e\xFF");
+    timer->startschedule();
+    stage.seconds(60.5f);
+    EXPECT_EQ(storedEntry("Jo\xEF\xBF\xBD" "e\xEF\xBF\xBD").at("UnitTime").asInt(), 60);
+
+    timer = LittleGiftTimer::create();
+    timer->startschedule();
+    EXPECT_EQ(timer->getElapsedSeconds(), 60.0f);
+    EXPECT_EQ(files().getValueMapFromFile(timePlist()).size(), 1u);
+    // Written under the name it is looked up by, so nothing needs replacing any more.
+    EXPECT_FALSE(std::any_of(stage.logLines().begin(), stage.logLines().end(),
+                             [](const std::string& line) { return line.rfind("Plist:", 0) == 0; }));
+}
+
 TEST_F(GiftTimer, MidnightRestartsTheCount) {
     // Ticks at 23:59:56 and 00:00:01, a second clear of midnight.
     director().clock().setFixed(localEpoch(2021, 12, 9, 23, 58, 1));

@@ -406,26 +406,26 @@ TEST(HomeIncome, OneTickSoundPerTurnAndTheThirtyFirstStopsTheOldest) {
     IncomeStage s;
     engine::RecordingAudioBackend* audio = recorder();
     ASSERT_NE(audio, nullptr);
-    const std::size_t before = audio->played.size();
+    const std::size_t before = audio->playCount();
     for (int turn = 0; turn < 31; ++turn) {
         for (double angle : {90.0, 170.0, 270.0, 359.5}) {
             s.home->mainSpinner->setRotation(static_cast<float>(turn * 360 + angle));
             s.stage.frames(1);
         }
     }
-    ASSERT_EQ(audio->played.size() - before, 31u);
-    const auto& first = audio->played[before];
+    ASSERT_EQ(audio->playCount() - before, 31u);
+    const auto& first = *audio->playAt(before);
     EXPECT_TRUE(endsWith(first.path, "res/mp3/tuoluo10001.mp3")) << first.path;
     EXPECT_FALSE(first.loop);
     EXPECT_FLOAT_EQ(first.pitch, 1);
     EXPECT_FLOAT_EQ(first.pan, 0);
     EXPECT_FLOAT_EQ(first.gain, 1);
     EXPECT_TRUE(s.stage.logged("陀螺音效res/mp3/tuoluo10001.mp3"));
-    ASSERT_EQ(audio->stopped.size(), 1u);
-    EXPECT_EQ(audio->stopped[0], first.id);
+    ASSERT_EQ(audio->stopCount(), 1u);
+    EXPECT_EQ(*audio->stopAt(0), first.id);
     ASSERT_EQ(s.home->spinSoundIds.size(), 30u);
-    EXPECT_EQ(s.home->spinSoundIds.front(), audio->played[before + 1].id);
-    EXPECT_EQ(s.home->spinSoundIds.back(), audio->played.back().id);
+    EXPECT_EQ(s.home->spinSoundIds.front(), audio->playAt(before + 1)->id);
+    EXPECT_EQ(s.home->spinSoundIds.back(), audio->playAt(before + 30)->id);
 }
 
 struct SoundCase {
@@ -439,11 +439,11 @@ TEST_P(TickSoundFile, FollowsTheStoredSpinnerNumber) {
     IncomeStage s;
     data()->setCurrentSpinnerId(GetParam().spinnerId);
     engine::RecordingAudioBackend* audio = recorder();
-    const std::size_t before = audio->played.size();
+    const std::size_t before = audio->playCount();
     s.home->mainSpinner->setRotation(45);
     s.stage.frames(1);
-    ASSERT_EQ(audio->played.size(), before + 1);
-    EXPECT_TRUE(endsWith(audio->played.back().path, GetParam().file)) << audio->played.back().path;
+    ASSERT_EQ(audio->playCount(), before + 1);
+    EXPECT_TRUE(endsWith(audio->playAt(before)->path, GetParam().file)) << audio->playAt(before)->path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, TickSoundFile,
