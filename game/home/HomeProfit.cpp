@@ -104,7 +104,9 @@ void payOfflineProfit(int occupied, std::string now) {
     {
         // The purse and the stamp it was measured to go together, or the same time pays twice.
         CommitScope commit;
-        purse = std::min<std::int64_t>(std::int64_t{data->getHangUpProfit()} + earnedGold(away, occupied), INT_MAX);
+        // A purse below 0 (only a hand-edited store holds one) would swallow what is earned.
+        const std::int64_t held = std::max(data->getHangUpProfit(), 0);
+        purse = std::min<std::int64_t>(held + earnedGold(away, occupied), INT_MAX);
         data->setHangUpProfit(static_cast<int>(purse));
         data->setServerTime(now);
     }

@@ -300,6 +300,11 @@ TEST_F(Profit, TheSlotCountIsTakenWhenThePayoutIsArmed) {
     EXPECT_EQ(data()->getHangUpProfit(), 12);
 }
 
+TEST_F(Profit, ANegativePurseCountsAsEmpty) {
+    start({.occupied = 5, .stamp = "2026-1-1 11:0:0", .purse = -1000000, .network = false, .server = {}});
+    EXPECT_EQ(data()->getHangUpProfit(), 60);
+}
+
 TEST_F(Profit, ThePurseStopsAtItsThirtyTwoBitLimit) {
     start({.occupied = 5, .stamp = "2026-1-1 11:0:0", .purse = INT_MAX - 10, .network = false, .server = {}});
     EXPECT_EQ(data()->getHangUpProfit(), INT_MAX);
