@@ -11,7 +11,7 @@ std::vector<engine::Sprite*> DigitRow::add(long long amount, const std::string& 
         engine::log("DigitRow: amount %lld below 0, drawn as 0", amount);
         amount = 0;
     }
-    std::string digits = std::to_string(amount);
+    const std::string digits = std::to_string(amount);
     std::vector<engine::Sprite*> sprites;
     engine::Texture2D* texture = engine::Director::getInstance()->getTextureCache().addImage(strip);
     if (!texture || !parent) return sprites;
