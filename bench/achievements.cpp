@@ -16,7 +16,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 // One whole frame (update and render) of the achievements screen over the Home screen while a
 // finger drags its list up and down, 10 design units a frame over 200.
 void BM_AchievementsScrollFrame(benchmark::State& state) {
-    bench_support::GameBench bench(engine::Size(static_cast<float>(state.range(0)), static_cast<float>(state.range(1))));
+    const engine::Size frameSize(static_cast<float>(state.range(0)), static_cast<float>(state.range(1)));
+    bench_support::GameBench bench(frameSize);
     DataHandle::getInstance()->setIsGuideFinish(true);
     auto* director = engine::Director::getInstance();
     engine::Scene* scene = Home::createScene();

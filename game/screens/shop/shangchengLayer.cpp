@@ -51,7 +51,8 @@ constexpr Offer kOffers[4] = {
      "Whether to spend 10 diamonds \nto buy 10 props 'double money'?"},
     {"res/mall/daojusu10.png", 10, Goods::SpeedProps, 10, "是否花费10钻石购买10道具“双倍转速”？",
      "Whether to spend 10 diamonds\n to buy 10 props 'double speed'?"},
-    {"res/mall/liwu10.png", 10, Goods::Boxes, 5, "是否花费10钻石购买5箱子？", "Whether to spend 10 diamonds\n to buy 5 boxes?"},
+    {"res/mall/liwu10.png", 10, Goods::Boxes, 5, "是否花费10钻石购买5箱子？",
+     "Whether to spend 10 diamonds\n to buy 5 boxes?"},
     {"res/mall/liwu50.png", 50, Goods::Boxes, 30, "是否花费50钻石购买30箱子？",
      "Whether to spend 50 diamonds\n to buy 30 boxes?"},
 };
@@ -173,7 +174,8 @@ void shangchengLayer::changeDiamondNumUI(int count) {
         count = kCounterLimit;
     }
     DigitRow::remove(diamondDigitSprites);
-    diamondDigitSprites = DigitRow::add(count, "res/mall/zuanshishu.png", 22, 40, 698, visibleSize.height - 150, 2, this);
+    diamondDigitSprites =
+        DigitRow::add(count, "res/mall/zuanshishu.png", 22, 40, 698, visibleSize.height - 150, 2, this);
 }
 
 void shangchengLayer::requestBuy(int packIndex) {
@@ -183,6 +185,7 @@ void shangchengLayer::requestBuy(int packIndex) {
 void shangchengLayer::playSuccessAni(int packIndex) {
     if (packIndex < 0 || packIndex >= 4) return;
     const float h = visibleSize.height;
+    const engine::Vec2 tab(kDiamondTabX, h - kTabRow);
     for (int i = 0; i < kPacks[packIndex].flyingDiamonds; ++i) {
         engine::Sprite* diamond = QuickC::addSprite("mall/zuanshi02.png", 384, h / 2 - 130, 30, this);
         if (!diamond) return;
@@ -193,7 +196,7 @@ void shangchengLayer::playSuccessAni(int packIndex) {
         diamond->runAction(engine::Sequence::create(
             engine::DelayTime::create(0.05f * static_cast<float>(i)),
             engine::CallFunc::create([diamond] { diamond->setVisible(true); }),
-            engine::BezierTo::create(0.5f, engine::BezierConfig{control, control, engine::Vec2(kDiamondTabX, h - kTabRow)}),
+            engine::BezierTo::create(0.5f, engine::BezierConfig{control, control, tab}),
             engine::CallFunc::create([diamond] { diamond->setVisible(false); })));
     }
 }

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "data/DataHandle.h"
-#include "engine/base/Director.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
@@ -34,7 +32,8 @@ void unlockSlots(int count) {
 }
 
 void unlockSpinners(int first, int last) {
-    for (int n = first; n <= last; ++n) data().setSpinnerInfoToPlist(std::to_string(10001 + n), "SpinnerIsUnLocked", true);
+    for (int n = first; n <= last; ++n)
+        data().setSpinnerInfoToPlist(std::to_string(10001 + n), "SpinnerIsUnLocked", true);
 }
 
 /// The Home screen past the guide, with the achievements screen opened on it by `open`.
@@ -120,10 +119,7 @@ TEST_F(AchievementsScreen, RowsShowProgressInBothLanguagesWithTheirFontsAndColou
          40},
     };
     for (const Case& c : cases) {
-        auto& files = engine::Director::getInstance()->getFileUtils();
-        engine::ValueMap language = files.getValueMapFromFile(std::string(WHIRLIGO_RESOURCE_DIR) + "/res/Language.plist");
-        language["CurLanguage"] = c.language;
-        ASSERT_TRUE(files.writeValueMapToFile(language, (stage.writableDir() / "Language.plist").string()));
+        stage.setLanguage(c.language);
         chengjiuLayer* screen = open();
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(screen->achRows.size(), 9u);

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "data/DataHandle.h"
-#include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
@@ -103,7 +101,8 @@ TEST_F(Shop, OpensWithTheDiamondCounterAndTheDiamondPage) {
     const auto menus = childrenOf<engine::Menu>(shop->diamondPage);
     ASSERT_EQ(menus.size(), 5u);  // the other page's tab and the four packs
     for (int i = 0; i < 4; ++i) {
-        auto* item = dynamic_cast<engine::MenuItemImage*>(menus[static_cast<std::size_t>(i) + 1]->getChildren().front());
+        const engine::Menu* menu = menus[static_cast<std::size_t>(i) + 1];
+        auto* item = dynamic_cast<engine::MenuItemImage*>(menu->getChildren().front());
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->getPosition(), button(i));
         EXPECT_EQ(dynamic_cast<engine::Sprite*>(item->getNormalImage())->getFileName(), packs[i]);
@@ -201,10 +200,7 @@ TEST_F(Shop, ConfirmingADiamondPackStartsRequestBuyAndPaysNothing) {
 }
 
 TEST_F(Shop, DialogsSpeakChineseForLanguageZero) {
-    auto& files = engine::Director::getInstance()->getFileUtils();
-    engine::ValueMap language = files.getValueMapFromFile(std::string(WHIRLIGO_RESOURCE_DIR) + "/res/Language.plist");
-    language["CurLanguage"] = 0;
-    ASSERT_TRUE(files.writeValueMapToFile(language, (stage.writableDir() / "Language.plist").string()));
+    stage.setLanguage(0);
     shangchengLayer* shop = open(60);
     ASSERT_NE(shop, nullptr);
     stage.tap(button(0));
