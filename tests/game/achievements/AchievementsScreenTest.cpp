@@ -291,6 +291,22 @@ TEST_F(AchievementsScreen, RewardAmountsAreDrawnDigitByDigitCentredOnTheirX) {
     EXPECT_EQ(xs, (std::vector<float>{591 - 11, 671 - 22, 671}));
 }
 
+// A damaged table must not turn a claim into a loss.
+TEST_F(AchievementsScreen, ANegativeRewardIsPaidAndDrawnAsNothing) {
+    data().setAchInfoToPlist(10, "receiveDiamondNum", engine::Value(-5));
+    data().setCurrentDiamondNum(20);
+    chengjiuLayer* screen = open();
+    ASSERT_NE(screen, nullptr);
+    std::vector<float> cells;
+    for (const engine::Sprite* s : childrenOf<engine::Sprite>(screen->achRows[4]))
+        if (s->getFileName().empty()) cells.push_back(s->getTextureRect().origin.x);
+    EXPECT_EQ(cells, std::vector<float>{0});
+    tapClaim(screen->achRows[4]);
+    EXPECT_EQ(data().getCurrentDiamondNum(), 20);
+    EXPECT_TRUE(stage.logged("chengjiuLayer: reward -5 of achievement 10 below 0, paid as 0"));
+    EXPECT_EQ(data().getAchIndexNumVecFromPlist()[4], 11);
+}
+
 // With fewer rows than the view holds, the container keeps the view's height and the rows hang
 // from its top.
 TEST_F(AchievementsScreen, FinishedKindsAndDamagedNumbersShowNoRowAndShortListsHangFromTheTop) {
