@@ -39,8 +39,6 @@ void unlockSpinners(int first, int last) {
 /// The Home screen past the guide, with the achievements screen opened on it by `open`.
 class AchievementsScreen : public ::testing::Test {
 protected:
-    explicit AchievementsScreen(engine::Size frame = engine::Size(768, 1366)) : stage(frame) {}
-
     void SetUp() override {
         data().setIsGuideFinish(true);
         home = stage.startHome();
