@@ -27,4 +27,11 @@ Home* GameStage::startHome() {
     return scene->getChildrenCount() > 0 ? dynamic_cast<Home*>(scene->getChildren().front()) : nullptr;
 }
 
+void GameStage::setLanguage(int index) {
+    auto& files = engine::Director::getInstance()->getFileUtils();
+    engine::ValueMap language = files.getValueMapFromFile(std::string(WHIRLIGO_RESOURCE_DIR) + "/res/Language.plist");
+    language["CurLanguage"] = index;
+    files.writeValueMapToFile(language, (writableDir() / "Language.plist").string());
+}
+
 }  // namespace testing_support

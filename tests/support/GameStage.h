@@ -14,6 +14,8 @@ public:
 
     /// Runs the Home scene and returns its layer.
     Home* startHome();
+    /// Writes the writable Language.plist with "CurLanguage" = `index` (0 Chinese, else English).
+    void setLanguage(int index);
 };
 
 }  // namespace testing_support

@@ -1,0 +1,63 @@
+#include <benchmark/benchmark.h>
+
+#include "data/DataHandle.h"
+#include "engine/base/Director.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/ScrollView.h"
+#include "home/Home.h"
+#include "screens/achievements/chengjiuLayer.h"
+#include "support/GameBench.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// One whole frame (update and render) of the achievements screen over the Home screen while a
+// finger drags its list up and down, 10 design units a frame over 200.
+void BM_AchievementsScrollFrame(benchmark::State& state) {
+    const engine::Size frameSize(static_cast<float>(state.range(0)), static_cast<float>(state.range(1)));
+    bench_support::GameBench bench(frameSize);
+    DataHandle::getInstance()->setIsGuideFinish(true);
+    auto* director = engine::Director::getInstance();
+    engine::Scene* scene = Home::createScene();
+    director->runWithScene(scene);
+    auto* home = dynamic_cast<Home*>(scene->getChildren().front());
+    director->mainLoop(kFrame);
+    home->jumpToFunctionInterface(3);
+    auto* screen = dynamic_cast<chengjiuLayer*>(home->currentFunctionLayer);
+    if (!screen || screen->achRows.size() != 9) {
+        state.SkipWithError("the achievements screen did not open with nine rows");
+        return;
+    }
+    director->setRenderingEnabled(true);
+    for (int i = 0; i < 10; ++i) director->mainLoop(kFrame);
+
+    auto& events = director->getEventDispatcher();
+    events.touchBegan(0, engine::Vec2(384, 500));
+    const float top = screen->achScrollView->getContentOffset().y;
+    events.touchMoved(0, engine::Vec2(384, 510));
+    director->mainLoop(kFrame);
+    if (screen->achScrollView->getContentOffset().y == top) {
+        state.SkipWithError("the list did not scroll");
+        return;
+    }
+    int frame = 1;
+    for (auto _ : state) {
+        // Up for 20 frames, down for 20, within the list's range.
+        const int phase = ++frame % 40;
+        const auto y = static_cast<float>(500 + 10 * (phase < 20 ? phase : 40 - phase));
+        events.touchMoved(0, engine::Vec2(384, y));
+        director->mainLoop(kFrame);
+    }
+    events.touchEnded(0, engine::Vec2(384, 500));
+}
+BENCHMARK(BM_AchievementsScrollFrame)
+    ->Args({768, 1366})
+    ->Args({432, 768})
+    ->Args({1080, 2340})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
