@@ -217,7 +217,7 @@ TEST_F(Settings, TheAboutPageCoversTheScreenUntilItsOwnBackButton) {
     EXPECT_EQ(settings->getParent(), home);
 }
 
-TEST_F(Settings, TheLanguageButtonOpensTheLanguageListOverTheScreen) {
+TEST_F(Settings, TheLanguageButtonOpensTheLanguageListOverTheScreenAndItsTouches) {
     open();
     stage.tap(Vec2(164, h() / 2));
     stage.frames(1);
@@ -226,6 +226,9 @@ TEST_F(Settings, TheLanguageButtonOpensTheLanguageListOverTheScreen) {
     EXPECT_EQ(lists.front()->getLocalZOrder(), 10);
     EXPECT_EQ(lists.front()->getPosition(), Vec2(0, 0));
     EXPECT_EQ(lists.front()->languageMenus.size(), 7u);
+    // Between two entries of the list lies the sound switch, out of reach.
+    stage.tap(Vec2(384, h() / 2 + 250));
+    EXPECT_FALSE(data().getIsPlayEffect());
 }
 
 }  // namespace
