@@ -63,7 +63,9 @@ bool SetLanguageLayer::init() {
 void SetLanguageLayer::onEnterTransitionDidFinish() {
     SceneLayer::onEnterTransitionDidFinish();
     const float h = visibleSize.height;
-    QuickC::addSprite("mainInterFace/bg.png", 384, 512, 0, this);
+    // Centred on the visible area like the base background: at a fixed height its edge would
+    // show against the one beneath on tall screens.
+    QuickC::addSprite("mainInterFace/bg.png", 384, h / 2, 0, this);
     QuickC::addMenuImage("res/setUp/houtui_03.png", "res/setUp/houtui_03.png", 60, h - 50, 1, this,
                          [this](engine::Ref*) { removeFromParent(); }, false);
     languageMenus.clear();
