@@ -62,12 +62,12 @@ void WelcomePage::showlayer01() {
     page1Layer = addPage(this, 1);
     const char* const pictures[] = {"zi01_03.png", "zi02_03.png", "zi03_03.png"};
     const float revealAt[] = {2.0f, 4.6f, 7.6f};
-    engine::Sprite* lines[3] = {};
     for (int i = 0; i < 3; ++i) {
-        lines[i] = QuickC::addSprite(words(pictures[i]), 384, h - 100 - 150.0f * static_cast<float>(i), 2, page1Layer);
-        if (!lines[i]) continue;
-        lines[i]->setOpacity(0);
-        lines[i]->runAction(engine::Sequence::create(engine::DelayTime::create(revealAt[i]), engine::FadeIn::create(0.5f)));
+        engine::Sprite* line =
+            QuickC::addSprite(words(pictures[i]), 384, h - 100 - 150.0f * static_cast<float>(i), 2, page1Layer);
+        if (!line) continue;
+        line->setOpacity(0);
+        line->runAction(engine::Sequence::create(engine::DelayTime::create(revealAt[i]), engine::FadeIn::create(0.5f)));
     }
 
     engine::Director::getInstance()->getArmatureDataManager().addArmatureFileInfo("guide/qidong/qidong.ExportJson");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Public_Desktop.h"
+#include "game/homescreen/HomeProbe.h"
 #include "data/DataHandle.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Director.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using engine::Vec2;
+using homescreen::childrenOf;
 using testing_support::GameStage;
 
 constexpr const char* kSoundOn = "res/setUp/yinyue01_03.png";
@@ -29,14 +31,6 @@ constexpr const char* kSoundOff = "res/setUp/yinyue02_03.png";
 
 DataHandle& data() { return *DataHandle::getInstance(); }
 engine::AudioEngine& audio() { return engine::Director::getInstance()->getAudioEngine(); }
-
-template <typename T>
-std::vector<T*> childrenOf(const engine::Node* parent) {
-    std::vector<T*> found;
-    for (engine::Node* child : parent->getChildren())
-        if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
-    return found;
-}
 
 std::string pictureOf(engine::Node* image) {
     auto* sprite = dynamic_cast<engine::Sprite*>(image);

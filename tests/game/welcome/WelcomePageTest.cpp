@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/Director.h"
+#include "game/homescreen/HomeProbe.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Armature.h"
 #include "engine/scene/Layer.h"
@@ -17,16 +18,8 @@
 namespace {
 
 using engine::Vec2;
+using homescreen::childrenOf;
 using testing_support::GameStage;
-
-template <typename T>
-std::vector<T*> childrenOf(const engine::Node* parent) {
-    std::vector<T*> found;
-    if (!parent) return found;
-    for (engine::Node* child : parent->getChildren())
-        if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
-    return found;
-}
 
 engine::Node* firstLayerOfRunningScene() {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
@@ -162,6 +155,7 @@ TEST(WelcomePictures, WithoutALanguageFileThePicturesComeWithoutAFolder) {
     auto* page = dynamic_cast<WelcomePage*>(scene->getChildren().front());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->languageFolder, "");
+    ASSERT_NE(page->page1Layer, nullptr);
     const auto lines = childrenOf<engine::Sprite>(page->page1Layer);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]->getFileName(), "zi01_03.png");
