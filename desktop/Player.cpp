@@ -80,7 +80,12 @@ Player::~Player() {
 }
 
 bool Player::setUpEngine(std::string& error) {
-    if (!options_.lang.empty()) setenv("LANG", options_.lang.c_str(), 1);
+    if (!options_.lang.empty()) {
+        // These two would outrank LANG as the device language.
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", options_.lang.c_str(), 1);
+    }
     auto* director = engine::Director::getInstance();
     if (!options_.clock.empty()) {
         double epoch = 0;

@@ -44,7 +44,8 @@ std::string PlayerOptions::usage() {
            "  --ad ready|none       a video advertisement is ready (default ready)\n"
            "  --time-url URL        the server-time service\n"
            "  --time-ca FILE        certificate authority for the server-time service\n"
-           "  --lang CODE           the device language (zh, en, ...)\n"
+           "  --lang CODE           the device language (zh, en, de, ru, fr, pt, es; others mean en),\n"
+           "                        overriding LC_ALL and LANG\n"
            "  --help                this text\n";
 }
 

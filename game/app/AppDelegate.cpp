@@ -9,6 +9,7 @@
 #include "engine/event/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "home/Home.h"
+#include "screens/language/SetLanguageLayer.h"
 #include "screens/welcome/WelcomePage.h"
 
 AppDelegate::GLContextAttrs AppDelegate::initGLContextAttrs() { return {8, 8, 8, 8, 24, 8}; }
@@ -30,6 +31,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
         bridge->setFirstOpen(false);
         const std::string bytes = files.getDataFromFile("Language.plist");
         files.writeDataToFile(bytes, files.getWritablePath() + "Language.plist");
+        // A first start speaks the device's language; later the settings choose.
+        SetLanguageLayer::setLanguage(SetLanguageLayer::getDeviceLanguage());
         director->runWithScene(WelcomePage::createScene());
     } else {
         director->runWithScene(Home::createScene());

@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/RemoveSelf.h"
+#include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/event/EventDispatcher.h"
@@ -32,6 +35,29 @@ void swallowTouches(engine::Node* overlay) {
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, overlay);
+}
+
+// The notice lives in the scene, not in the bridge: a share's bridge may be gone long before.
+void showShareNotice(const std::string& text) {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) return;
+    if (engine::Node* old = scene->getChildByTag(Public_Desktop::kShareNoticeTag)) old->removeFromParent();
+    const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+    const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
+    auto* notice = engine::LayerColor::create(engine::Color4B{0, 0, 0, 190}, 560, 90);
+    notice->setPosition(origin.x + (visible.width - 560) / 2, origin.y + visible.height * 0.75f);
+    scene->addChild(notice, 1001, Public_Desktop::kShareNoticeTag);
+    if (auto* label = engine::Label::createWithTTF(text, "fonts/WRYH.ttf", 36)) {
+        label->setPosition(280, 45);
+        notice->addChild(label);
+    }
+    notice->runAction(engine::Sequence::create(engine::DelayTime::create(Public_Desktop::kShareNoticeSeconds),
+                                               engine::RemoveSelf::create()));
+}
+
+void share(const char* network) {
+    engine::log("desktop: share to %s", network);
+    showShareNotice(std::string("Shared to ") + network);
 }
 
 }  // namespace
@@ -84,6 +110,6 @@ bool Public_Desktop::openWIFISwitch() {
     return false;
 }
 
-void Public_Desktop::singleShareSINA() { engine::log("desktop: share to Sina Weibo"); }
-void Public_Desktop::singleShareWEIXIN() { engine::log("desktop: share to a WeChat chat"); }
-void Public_Desktop::singleShareWEIXIN_CIRCLE() { engine::log("desktop: share to WeChat Moments"); }
+void Public_Desktop::singleShareSINA() { share("Sina Weibo"); }
+void Public_Desktop::singleShareWEIXIN() { share("a WeChat chat"); }
+void Public_Desktop::singleShareWEIXIN_CIRCLE() { share("WeChat Moments"); }

@@ -5,13 +5,17 @@
 /// The desktop stand-in for the phone's Java part: network and advertisement readiness are
 /// settings (both on by default); a rewarded video is a countdown of kVideoSeconds shown over
 /// the running scene, swallowing every touch, after which the reward call-back
-/// (sendNotifiByAndroid) runs on the main thread; sharing and Wi-Fi are only logged.
+/// (sendNotifiByAndroid) runs on the main thread; a share is logged and shown as a short notice
+/// at the top of the running scene; the Wi-Fi settings are only logged.
 class Public_Desktop : public Public_universal {
 public:
     /// Seconds a stand-in video lasts.
     static constexpr float kVideoSeconds = 3.0f;
     /// Tag of the countdown overlay in the running scene.
     static constexpr int kVideoOverlayTag = 0x5644;  // "VD"
+    /// Tag of the share notice in the running scene, and the seconds it stays.
+    static constexpr int kShareNoticeTag = 0x5348;  // "SH"
+    static constexpr float kShareNoticeSeconds = 2.0f;
 
     bool connectedToNetwork() override { return network_; }
     void showInterstitialAd() override { showRewardBasedVideoAd(false); }

@@ -17,7 +17,8 @@
 namespace testing_support {
 
 /// A test that runs the desktop player headless on a data directory of its own: a temporary
-/// folder (removed afterwards) holding "data/", scripts and the files the runs write.
+/// folder (removed afterwards) holding "data/", scripts and the files the runs write. The data
+/// directory is past the first start, so runs begin on the Home screen, not the welcome pages.
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,6 +28,9 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "data");
+        engine::Director::getInstance()->getFileUtils().setWritablePath((dir_ / "data").string());
+        Public_universal::getInstance()->setFirstOpen(false);
+        engine::Director::destroyInstance();
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 

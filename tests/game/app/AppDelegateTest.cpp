@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,9 +13,11 @@
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventCustom.h"
 #include "engine/event/EventListener.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "home/Home.h"
 #include "screens/welcome/WelcomePage.h"
+#include "support/ScopedEnv.h"
 #include "support/Stage.h"
 
 namespace {
@@ -31,7 +34,10 @@ bool runs(engine::Scene* scene) {
     return scene && scene->getChildrenCount() == 1 && dynamic_cast<Layer*>(scene->getChildren().front());
 }
 
-TEST(AppDelegateTest, FirstLaunchCopiesTheLanguageFileAndShowsTheWelcomePagesOnce) {
+TEST(AppDelegateTest, FirstLaunchCopiesTheLanguageFileInTheDevicesLanguageAndShowsTheWelcomePagesOnce) {
+    testing_support::ScopedEnv all("LC_ALL", std::nullopt);
+    testing_support::ScopedEnv messages("LC_MESSAGES", std::nullopt);
+    testing_support::ScopedEnv lang("LANG", "fr_FR.UTF-8");
     testing_support::Stage stage;
     Public_universal::getInstance()->setFirstOpen(true);
     AppDelegate app;
@@ -40,9 +46,12 @@ TEST(AppDelegateTest, FirstLaunchCopiesTheLanguageFileAndShowsTheWelcomePagesOnc
     EXPECT_TRUE(runs<WelcomePage>(engine::Director::getInstance()->getRunningScene()));
     const auto copy = stage.writableDir() / "Language.plist";
     ASSERT_TRUE(std::filesystem::exists(copy));
-    EXPECT_EQ(readAll(copy), readAll(std::filesystem::path(WHIRLIGO_RESOURCE_DIR) / "res/Language.plist"));
-    EXPECT_FALSE(readAll(copy).empty());
-
+    auto& files = engine::Director::getInstance()->getFileUtils();
+    engine::ValueMap shipped = files.getValueMapFromFile("Language.plist");
+    ASSERT_FALSE(shipped.empty());
+    shipped["CurLanguage"] = engine::Value(4);
+    EXPECT_EQ(files.getValueMapFromFile(copy.string()), shipped);
+    EXPECT_EQ(Public_universal::getInstance()->getRootPath(), "French/");
 }
 
 TEST(AppDelegateTest, LaterLaunchesGoHomeAndLeaveThePlayersLanguageCopyAlone) {
