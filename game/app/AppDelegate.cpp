@@ -26,6 +26,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     files.addSearchPath("fonts/");
 
     Public_universal* bridge = Public_universal::getInstance();
+    DataHandle::getInstance()->checkLostPreferences();
     if (bridge->getFirstOpen()) {
         // Cleared before anything else, so the welcome pages show once even if the rest fails.
         bridge->setFirstOpen(false);

@@ -1,5 +1,6 @@
 #include "data/DataHandle.h"
 
+#include "app/Public_universal.h"
 #include "data/CommitScope.h"
 
 #include <cmath>
@@ -259,15 +260,20 @@ bool DataHandle::mayStartNewGame() {
         engine::log("DataHandle: the preferences store is unavailable; no new game is started");
         return false;
     }
-    if (!keyValue("_isGuideFinish").isNull()) return !getIsGuideFinish();
-    if (store().startedAfresh() && tablesShowProgress()) {
-        engine::log("DataHandle: the preferences were lost (their file was damaged); the tables show a game in "
-                    "progress, so they are kept and the guide counts as done");
-        setIsGuideFinish(true);
-        return false;
+    checkLostPreferences();
+    return !getIsGuideFinish();
+}
+
+void DataHandle::checkLostPreferences() {
+    if (!isStoreAvailable() || !store().startedAfresh()) return;
+    if (!keyValue("_isGuideFinish").isNull() || !tablesShowProgress()) {
+        engine::log("DataHandle: the preferences were lost (their file was damaged)");
+        return;
     }
-    if (store().startedAfresh()) engine::log("DataHandle: the preferences were lost (their file was damaged)");
-    return true;
+    engine::log("DataHandle: the preferences were lost (their file was damaged); the tables show a game in "
+                "progress, so they are kept and the guide counts as done");
+    setIsGuideFinish(true);
+    Public_universal::getInstance()->setFirstOpen(false);
 }
 
 bool DataHandle::tablesShowProgress() {

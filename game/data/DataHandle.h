@@ -33,11 +33,14 @@ public:
     void recoverStoredState();
     /// The preferences store is open (it is tried again, after a pause, when it was not).
     bool isStoreAvailable();
-    /// Whether the Home screen may start a new game (the reset and the guide) on seeing the
-    /// guide unfinished: only when the store is open and the flag really absent. When the store
-    /// was damaged and started afresh while the tables show a game in progress, the tables are
-    /// kept, the guide counts as done, and the answer is no.
+    /// Whether the Home screen may start a new game (the reset and the guide): only when the
+    /// store is open and the guide really unfinished.
     bool mayStartNewGame();
+    /// When the store was damaged and started afresh this run while the tables show a game in
+    /// progress, marks the guide done and the app as opened before, so that neither the welcome
+    /// pages nor a new game replace the tables. Logs that the preferences were lost. For start-up,
+    /// before the first-open check.
+    void checkLostPreferences();
     /// Folds the preferences' write-ahead log into their file: on going to the background and on exit.
     void checkpointStore();
 
