@@ -130,6 +130,8 @@ void watchGold(Home& home, const char* key, std::function<void()> check) {
 }  // namespace
 
 void Home::openGuide(int step) {
+    // A check left by an earlier step must not move the guide from this one.
+    for (const char* key : {"guide_0", "guide_8", "guide_11"}) unschedule(key);
     if (guideLayer) guideLayer->removeFromParent();
     engine::Layer* layer = engine::Layer::create();
     addChild(layer, kGuideZ);

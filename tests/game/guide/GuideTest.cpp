@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Public_Desktop.h"
+#include "data/DataHandle.h"
+#include "engine/base/Director.h"
+#include "engine/base/RefPtr.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/event/EventListenerTouchOneByOne.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "home/Home.h"
+#include "support/GameStage.h"
+#include "ui/PopupLayer.h"
+
+namespace {
+
+using engine::Vec2;
+
+DataHandle* data() { return DataHandle::getInstance(); }
+
+/// A new game's Home screen, with a layer just under the guide that takes every touch the
+/// guide lets through.
+class Guide : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dynamic_cast<Public_Desktop*>(Public_universal::getInstance())->setNetwork(false);
+        home = stage.startHome();
+        ASSERT_NE(home, nullptr);
+        h = home->visibleSize.height;
+        probe = engine::LayerColor::create(engine::Color4B{0, 0, 0, 0});
+        home->addChild(probe.get(), 34);
+        auto* listener = engine::EventListenerTouchOneByOne::create();
+        listener->setSwallowTouches(true);
+        listener->onTouchBegan = [this](engine::Touch*, engine::Event*) {
+            ++reached;
+            return true;
+        };
+        engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, probe.get());
+    }
+
+    // True when a tap at `p` (design coordinates) got past the guide.
+    bool passes(Vec2 p) {
+        const int before = reached;
+        stage.tap(p);
+        return reached > before;
+    }
+    // For touches that must reach what lies under the guide: the dialogs, the slots.
+    void removeProbe() { probe->removeFromParent(); }
+    std::size_t dialogs() const {
+        std::size_t n = 0;
+        for (engine::Node* child : home->getChildren()) n += dynamic_cast<PopupLayer*>(child) != nullptr;
+        return n;
+    }
+
+    testing_support::GameStage stage;
+    Home* home = nullptr;
+    float h = 0;
+    engine::RefPtr<engine::LayerColor> probe;
+    int reached = 0;
+};
+
+struct StepTouches {
+    int step;
+    std::vector<Vec2> through;  // design points, for H = 1366 with the drawer closed
+    std::vector<Vec2> blocked;
+    bool advances;              // the first touch through starts the next step
+};
+
+void PrintTo(const StepTouches& c, std::ostream* out) { *out << "step " << c.step; }
+
+class GuideSteps : public Guide, public ::testing::WithParamInterface<StepTouches> {};
+
+// Each step lets through exactly the touches on the thing it points at.
+TEST_P(GuideSteps, LetThroughOnlyTheirPlace) {
+    const StepTouches& c = GetParam();
+    home->openGuide(c.step);
+    stage.frames(12);
+    for (Vec2 p : c.blocked) EXPECT_FALSE(passes(p)) << p.x << ", " << p.y;
+    engine::RefPtr<engine::Layer> layer = home->guideLayer;
+    for (Vec2 p : c.through) EXPECT_TRUE(passes(p)) << p.x << ", " << p.y;
+    EXPECT_EQ(home->guideLayer != layer.get(), c.advances);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GuideSteps,
+    ::testing::Values(
+        // The spinner area plays; the settings button and the function menu do not.
+        StepTouches{0, {{384, 683}, {20, 160}, {748, 940}}, {{40, 1166}, {230.4f, 1320}, {384, 100}, {384, 960}}, false},
+        StepTouches{1, {}, {{384, 683}, {40, 1166}, {100, 250}}, false},
+        // Only function button 2 (the boxes); button 1 is held back.
+        StepTouches{2, {{384, 1320}}, {{230.4f, 1320}, {537.6f, 1320}, {384, 683}}, true},
+        StepTouches{3, {{384, 783}}, {{100, 783}, {384, 1320}}, false},
+        StepTouches{4, {{384, 293}}, {{384, 683}, {100, 293}}, true},
+        StepTouches{5, {{230.4f, 1320}}, {{384, 1320}, {76.8f, 1320}}, true},
+        StepTouches{6, {{384, 180}}, {{384, 683}, {100, 180}}, false},
+        StepTouches{7, {{76.8f, 1320}}, {{230.4f, 1320}, {384, 683}}, true},
+        StepTouches{8, {{384, 683}}, {{40, 1166}, {76.8f, 1320}}, false},
+        StepTouches{9, {{76.8f, 50}}, {{230.4f, 50}, {384, 683}}, false},
+        // Only the opened drawer's strip, which lies in the bottom 400 once the layer has risen.
+        StepTouches{11, {{380, 300}, {76, 20}}, {{384, 900}, {76.8f, 450}}, false},
+        StepTouches{13, {}, {{384, 683}, {380, 300}, {384, 1320}}, false}));
+
+TEST_F(Guide, StepZeroEndsItsDarkeningAtTheFirstGoldAndShowsTheGiftAtSix) {
+    ASSERT_NE(home->guideLayer, nullptr);
+    data()->setAllSpinnerGold(1);
+    stage.frames(8);
+    EXPECT_EQ(home->guideLayer, nullptr);
+    data()->setAllSpinnerGold(6);
+    stage.frames(8);
+    ASSERT_NE(home->guideLayer, nullptr);
+    // Step 1: everything is held but the gift, which leaves exactly one box.
+    data()->setCurrentBoxNum(7);
+    engine::RefPtr<engine::Layer> step1 = home->guideLayer;
+    EXPECT_FALSE(passes({384, 683}));
+    stage.tap(Vec2(500, 250));
+    EXPECT_EQ(data()->getCurrentBoxNum(), 1);
+    EXPECT_NE(home->guideLayer, step1.get());
+}
+
+TEST_F(Guide, StepEightWaitsForA101GoldAndThenOffersSlotZero) {
+    home->openGuide(8);
+    engine::RefPtr<engine::Layer> step8 = home->guideLayer;
+    data()->setAllSpinnerGold(95);
+    stage.frames(30);
+    EXPECT_EQ(home->guideLayer, step8.get());
+    EXPECT_FALSE(data()->getCardslotInfoFromPlist()[0].isCanUnLocked);
+    data()->setAllSpinnerGold(101);
+    stage.frames(8);
+    EXPECT_NE(home->guideLayer, step8.get());
+    EXPECT_TRUE(data()->getCardslotInfoFromPlist()[0].isCanUnLocked);
+    // Step 9: the tap on slot 0 goes through, and the slot's own handling opens step 10.
+    removeProbe();
+    engine::RefPtr<engine::Layer> step9 = home->guideLayer;
+    stage.tap(home->cardSlots[0].cellNode->getPosition() + home->getPosition());
+    EXPECT_NE(home->guideLayer, step9.get());
+    EXPECT_EQ(dialogs(), 1u);
+}
+
+TEST_F(Guide, StepTenCanOnlyBeAnsweredYesWhichBuysSlotZeroFor100) {
+    data()->setAllSpinnerGold(150);
+    data()->setCardslotInfoToPlist(0, "isCanUnLocked", true);
+    home->addOrRefreshSlots();
+    home->openGuide(10);
+    removeProbe();
+    ASSERT_EQ(dialogs(), 1u);
+    stage.tap(Vec2(526, h / 2 - 100));  // No
+    EXPECT_EQ(dialogs(), 1u);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 150);
+    stage.tap(Vec2(242, h / 2 - 100));  // Yes
+    EXPECT_EQ(dialogs(), 0u);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 50);
+    const CardslotDataHandle slot = data()->getCardslotInfoFromPlist()[0];
+    EXPECT_TRUE(slot.isSlotUnLocked);
+    EXPECT_FALSE(slot.isCanUnLocked);
+    // Step 11 opens the drawer.
+    stage.frames(12);
+    EXPECT_FLOAT_EQ(home->getPositionY(), home->visibleOrigin.y + 400);
+    EXPECT_EQ(home->drawerHandle->getName(), "down");
+}
+
+TEST_F(Guide, ASpinnerInSlotZeroEndsStepElevenAndTheLooksEndTheGuide) {
+    data()->setCardslotInfoToPlist(0, "isSlotUnLocked", true);
+    home->addOrRefreshSlots();
+    home->openGuide(11);
+    stage.frames(12);
+    engine::RefPtr<engine::Layer> step11 = home->guideLayer;
+    // The player drags spinner 10001's twin from the strip: here the slot is filled directly.
+    data()->setCardslotInfoToPlist(0, "currentSlotSpinnerId", "10001");
+    data()->setCardslotInfoToPlist(0, "isSlotEmpty", false);
+    home->addOrRefreshSlots();
+    stage.frames(8);
+    ASSERT_NE(home->guideLayer, step11.get());
+    stage.frames(12);
+    EXPECT_FLOAT_EQ(home->getPositionY(), home->visibleOrigin.y);
+    EXPECT_EQ(home->drawerHandle->getName(), "up");
+    // Step 12: any touch moves on to the look at the backpack, which ends the guide by itself.
+    EXPECT_FALSE(passes({384, 683}));
+    EXPECT_FALSE(data()->getIsGuideFinish());
+    stage.seconds(3.5f);
+    EXPECT_TRUE(data()->getIsGuideFinish());
+    EXPECT_FLOAT_EQ(home->getPositionY(), home->visibleOrigin.y);
+    EXPECT_EQ(home->drawerHandle->getName(), "up");
+    EXPECT_FALSE(passes({384, 683}) && home->guideLayer == nullptr);
+}
+
+TEST_F(Guide, AGuideLeftInStepElevenStartsAgainFromAFreshGame) {
+    data()->setAllSpinnerGold(50);
+    data()->setCardslotInfoToPlist(0, "isSlotUnLocked", true);
+    home->openGuide(11);
+    stage.frames(12);
+    // The app is closed and started again.
+    home = stage.startHome();
+    stage.frames(1);
+    EXPECT_EQ(data()->getAllSpinnerGold(), 0);
+    EXPECT_FALSE(data()->getCardslotInfoFromPlist()[0].isSlotUnLocked);
+    ASSERT_NE(home->guideLayer, nullptr);
+    EXPECT_FLOAT_EQ(home->getPositionY(), home->visibleOrigin.y);
+}
+
+TEST_F(Guide, AfterTheLastStepTheNextStartAsksForTheOfflinePayoutAtOnce) {
+    home->openGuide(14);
+    EXPECT_TRUE(data()->getIsGuideFinish());
+    // Armed without paying now: the foreground payout and the gift timer only.
+    EXPECT_FALSE(stage.logged("未连接网络"));
+    stage.clearLog();
+    home = stage.startHome();
+    stage.frames(2);
+    EXPECT_EQ(home->guideLayer, nullptr);
+    EXPECT_TRUE(stage.logged("未连接网络"));
+}
+
+}  // namespace
