@@ -1,0 +1,48 @@
+#include "support/StoreSnapshot.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+namespace {
+
+void addPreferences(const std::filesystem::path& file, std::map<std::string, std::string>& out) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        out["pref:"] = "unreadable";
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, kind, quote(value) FROM preferences", -1, &rows, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            const auto text = [rows](int column) {
+                const unsigned char* t = sqlite3_column_text(rows, column);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            out["pref:" + text(0)] = text(1) + " " + text(2);
+        }
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> storeSnapshot(const std::filesystem::path& writableDir) {
+    std::map<std::string, std::string> out;
+    addPreferences(writableDir / "preferences.sqlite3", out);
+    for (const auto& entry : std::filesystem::directory_iterator(writableDir)) {
+        if (entry.path().extension() != ".plist") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        out["file:" + entry.path().filename().string()] = bytes.str();
+    }
+    return out;
+}
+
+}  // namespace testing_support
