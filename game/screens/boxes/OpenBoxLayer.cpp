@@ -56,6 +56,13 @@ engine::Action* bob() {
         engine::MoveBy::create(0.5f, {0, -5}), engine::MoveBy::create(0.5f, {0, 5})));
 }
 
+// A prize raised a lifetime total too; a box given back has earned nothing.
+void lowerLifetime(std::int64_t (DataHandle::*get)(), void (DataHandle::*set)(double), int paid) {
+    if (paid <= 0) return;
+    DataHandle* data = DataHandle::getInstance();
+    (data->*set)(static_cast<double>(std::max<std::int64_t>(0, (data->*get)() - paid)));
+}
+
 }  // namespace
 
 OpenBoxLayer* OpenBoxLayer::create() { return engine::createNode<OpenBoxLayer>(); }
@@ -184,21 +191,20 @@ void OpenBoxLayer::deleteLastBoxPrize() {
     auto* data = DataHandle::getInstance();
     CommitScope commit;
     for (std::size_t i = 0; i < prizeRecord.size(); ++i) {
-        const int amount = prizeRecord[i];
+        const int paid = prizeRecord[i];
         switch (i) {
             case kGold:
-                data->setAllSpinnerGold(static_cast<double>(data->getAllSpinnerGold() - amount));
-                // The prize raised the lifetime gold too; a reopened box has earned nothing.
-                data->setHistoryAllGoldNum(static_cast<double>(std::max<std::int64_t>(0, data->getHistoryAllGoldNum() - amount)));
+                data->setAllSpinnerGold(static_cast<double>(data->getAllSpinnerGold() - paid));
+                lowerLifetime(&DataHandle::getHistoryAllGoldNum, &DataHandle::setHistoryAllGoldNum, paid);
                 break;
-            case kGoldProps: data->setCurrentGoldPropNum(data->getCurrentGoldPropNum() - amount); break;
-            case kSpeedProps: data->setCurrentAutoSpeedPropNum(data->getCurrentAutoSpeedPropNum() - amount); break;
+            case kGoldProps: data->setCurrentGoldPropNum(data->getCurrentGoldPropNum() - paid); break;
+            case kSpeedProps: data->setCurrentAutoSpeedPropNum(data->getCurrentAutoSpeedPropNum() - paid); break;
             case kDiamonds:
-                data->setCurrentDiamondNum(data->getCurrentDiamondNum() - amount);
-                data->setHistoryAllDiamondNum(static_cast<double>(std::max<std::int64_t>(0, data->getHistoryAllDiamondNum() - amount)));
+                data->setCurrentDiamondNum(data->getCurrentDiamondNum() - paid);
+                lowerLifetime(&DataHandle::getHistoryAllDiamondNum, &DataHandle::setHistoryAllDiamondNum, paid);
                 break;
             default:
-                if (amount > 0) data->setSpinnerInfoToPlist(QuickC::int2str(amount), "SpinnerIsUnLocked", false);
+                if (paid > 0) data->setSpinnerInfoToPlist(QuickC::int2str(paid), "SpinnerIsUnLocked", false);
         }
     }
 }
@@ -231,10 +237,8 @@ void OpenBoxLayer::reopen() {
         CommitScope commit;
         deleteLastBoxPrize();
         data->setTodayWatchVideoAdTimes(data->getTodayWatchVideoAdTimes() + 1);
-        // The box comes back; it was never gained a second time.
-        const std::int64_t boxesGained = data->getHistoryAllBoxNum();
         data->setCurrentBoxNum(data->getCurrentBoxNum() + 1);
-        data->setHistoryAllBoxNum(static_cast<double>(boxesGained));
+        lowerLifetime(&DataHandle::getHistoryAllBoxNum, &DataHandle::setHistoryAllBoxNum, 1);
     }
     close();
 }

@@ -13,7 +13,6 @@
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/event/Touch.h"
-#include "engine/render/TextureCache.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/ParticleSystem.h"
@@ -145,13 +144,12 @@ void kaixiangLayer::changeBoxNumUI(int count) {
     }
     boxDigitSprites.clear();
     const std::vector<int> digits = digitsOf(count < 0 ? 0 : count);
-    engine::Texture2D* sheet = engine::Director::getInstance()->getTextureCache().addImage(kDigitSheet);
-    if (!sheet) return;
     const float x0 = 384 - kDigitWidth / 2 * static_cast<float>(digits.size());
     for (std::size_t i = 0; i < digits.size(); ++i) {
         const engine::Rect cell(kDigitWidth * static_cast<float>(digits[i]), 0, kDigitWidth, kDigitHeight);
-        engine::Sprite* digit = engine::Sprite::createWithTexture(sheet, cell);
+        engine::Sprite* digit = engine::Sprite::create(kDigitSheet);
         if (!digit) continue;
+        digit->setTextureRect(cell);
         digit->setPosition(x0 + kDigitWidth * static_cast<float>(i), visibleSize.height / 2 - 220);
         addChild(digit, 2);
         boxDigitSprites.push_back(digit);
