@@ -192,6 +192,8 @@ void OpenBoxLayer::deleteLastBoxPrize() {
     CommitScope commit;
     for (std::size_t i = 0; i < prizeRecord.size(); ++i) {
         const int paid = prizeRecord[i];
+        // Nothing paid, nothing written: a key the opening never touched stays as it was.
+        if (paid == 0) continue;
         switch (i) {
             case kGold:
                 data->setAllSpinnerGold(static_cast<double>(data->getAllSpinnerGold() - paid));
@@ -205,6 +207,7 @@ void OpenBoxLayer::deleteLastBoxPrize() {
                 break;
             default:
                 if (paid > 0) data->setSpinnerInfoToPlist(QuickC::int2str(paid), "SpinnerIsUnLocked", false);
+                break;
         }
     }
 }
