@@ -29,9 +29,10 @@ struct Held {
     std::int64_t gold, lifetimeGold, lifetimeDiamonds, lifetimeBoxes;
     int boxes, diamonds, goldProps, speedProps, unlocked;
     static Held now() {
-        return {data().getAllSpinnerGold(),     data().getHistoryAllGoldNum(),   data().getHistoryAllDiamondNum(),
-                data().getHistoryAllBoxNum(),   data().getCurrentBoxNum(),       data().getCurrentDiamondNum(),
-                data().getCurrentGoldPropNum(), data().getCurrentAutoSpeedPropNum(), data().getCurrentUnLockSpinnerNum()};
+        return {
+            data().getAllSpinnerGold(),     data().getHistoryAllGoldNum(),       data().getHistoryAllDiamondNum(),
+            data().getHistoryAllBoxNum(),   data().getCurrentBoxNum(),           data().getCurrentDiamondNum(),
+            data().getCurrentGoldPropNum(), data().getCurrentAutoSpeedPropNum(), data().getCurrentUnLockSpinnerNum()};
     }
 };
 
@@ -132,8 +133,8 @@ TEST(BoxOpeningSoak, SeededOpeningsWithRandomReopensKeepTheStoreSound) {
         EXPECT_TRUE(homescreen::childrenOf<OpenBoxLayer>(screen).empty());
         expectNothingNegative(Held::now());
     }
-    std::printf("%d openings: %d kept, %d reopened; %d spinners unlocked, gold %lld\n", reopened + kept, kept,
-                reopened, data().getCurrentUnLockSpinnerNum(), static_cast<long long>(data().getAllSpinnerGold()));
+    std::printf("%d openings: %d kept, %d reopened; %d spinners unlocked, gold %lld\n", reopened + kept, kept, reopened,
+                data().getCurrentUnLockSpinnerNum(), static_cast<long long>(data().getAllSpinnerGold()));
 }
 
 }  // namespace

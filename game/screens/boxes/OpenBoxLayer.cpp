@@ -45,15 +45,15 @@ constexpr int kLastSpeedProp = 86;
 constexpr int kLastDiamond = 96;
 
 engine::Vec2 prizeSlot(int slot, float h) {
-    const engine::Vec2 slots[kPrizeCount] = {{134, h / 2}, {634, h / 2}, {384, h / 2 + 280}, {234, h / 2 - 250},
-                                             {534, h / 2 - 250}};
+    const engine::Vec2 slots[kPrizeCount] = {
+        {134, h / 2}, {634, h / 2}, {384, h / 2 + 280}, {234, h / 2 - 250}, {534, h / 2 - 250}};
     return slots[std::clamp(slot, 0, kPrizeCount - 1)];
 }
 
 engine::Action* bob() {
-    return engine::RepeatForever::create(engine::Sequence::create(
-        engine::MoveBy::create(0.5f, {0, 5}), engine::MoveBy::create(0.5f, {0, -5}),
-        engine::MoveBy::create(0.5f, {0, -5}), engine::MoveBy::create(0.5f, {0, 5})));
+    return engine::RepeatForever::create(
+        engine::Sequence::create(engine::MoveBy::create(0.5f, {0, 5}), engine::MoveBy::create(0.5f, {0, -5}),
+                                 engine::MoveBy::create(0.5f, {0, -5}), engine::MoveBy::create(0.5f, {0, 5})));
 }
 
 // A prize raised a lifetime total too; a box given back has earned nothing.
@@ -94,10 +94,12 @@ void OpenBoxLayer::onEnter() {
 void OpenBoxLayer::addButtons() {
     const std::string folder = "res/" + Public_universal::getInstance()->getRootPath();
     const float h = visibleSize.height;
-    QuickC::addMenuImage(folder + "ok01_03.png", folder + "ok02_03.png", 384, h / 2 - 440, 1, this,
-                         [this](engine::Ref*) { close(); }, false);
-    reopenMenu = QuickC::addMenuImage(folder + "chongkai01_03.png", folder + "chongkai02_03.png", 384, h / 2, 1, this,
-                                      [this](engine::Ref*) { askReopen(); }, false);
+    QuickC::addMenuImage(
+        folder + "ok01_03.png", folder + "ok02_03.png", 384, h / 2 - 440, 1, this, [this](engine::Ref*) { close(); },
+        false);
+    reopenMenu = QuickC::addMenuImage(
+        folder + "chongkai01_03.png", folder + "chongkai02_03.png", 384, h / 2, 1, this,
+        [this](engine::Ref*) { askReopen(); }, false);
     const bool offer = mayOfferReopen();
     auto* bridge = Public_universal::getInstance();
     const bool ready = offer && bridge->isRewardBasedVideoAdReady();
@@ -119,10 +121,11 @@ std::vector<int> OpenBoxLayer::drawNumbers() {
         return numbers;
     }
     numbers.assign(std::begin(kGuideNumbers), std::end(kGuideNumbers));
-    runAction(engine::Sequence::create(engine::DelayTime::create(kGuideDelay), engine::CallFunc::create([this] {
-                                           if (auto* home = dynamic_cast<Home*>(boxScreen() ? boxScreen()->getParent() : nullptr))
-                                               home->openGuide(kGuideStep);
-                                       })));
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(kGuideDelay), engine::CallFunc::create([this] {
+            if (auto* home = dynamic_cast<Home*>(boxScreen() ? boxScreen()->getParent() : nullptr))
+                home->openGuide(kGuideStep);
+        })));
     // Three gold prizes lift the gold to the guide's target; a player who is already past it
     // gets nothing rather than losing gold to a prize.
     const auto gold = static_cast<std::int32_t>(data->getAllSpinnerGold());
@@ -183,7 +186,8 @@ void OpenBoxLayer::showPrize(const std::string& picture, float scale, int slot) 
     const engine::Size size = bubble->getContentSize();
     if (engine::Sprite* prize = QuickC::addSprite(picture, size.width / 2, size.height / 2, 1, bubble))
         prize->setScale(scale);
-    bubble->runAction(engine::Sequence::create(engine::DelayTime::create(0), engine::MoveTo::create(0.2f, prizeSlot(slot, visibleSize.height)),
+    bubble->runAction(engine::Sequence::create(engine::DelayTime::create(0),
+                                               engine::MoveTo::create(0.2f, prizeSlot(slot, visibleSize.height)),
                                                engine::CallFunc::create([bubble] { bubble->runAction(bob()); })));
 }
 
@@ -215,8 +219,8 @@ void OpenBoxLayer::deleteLastBoxPrize() {
 void OpenBoxLayer::onEnterTransitionDidFinish() {
     SceneLayer::onEnterTransitionDidFinish();
     takeAllTouches();
-    engine::Director::getInstance()->getEventDispatcher().addCustomEventListener(kReopenEvent,
-                                                                                 [this](engine::EventCustom*) { reopen(); });
+    engine::Director::getInstance()->getEventDispatcher().addCustomEventListener(
+        kReopenEvent, [this](engine::EventCustom*) { reopen(); });
 }
 
 void OpenBoxLayer::onExitTransitionDidStart() {
@@ -226,12 +230,13 @@ void OpenBoxLayer::onExitTransitionDidStart() {
 
 void OpenBoxLayer::askReopen() {
     const bool chinese = DataHandle::getInstance()->getLanguageIndex() == 0;
-    PopupLayer::create(chinese ? "是否观看广告重开箱子？" : "Whether to watch the ad to\n reopen the box?",
-                       [this] {
-                           if (reopenMenu) reopenMenu->setVisible(false);
-                           Public_universal::getInstance()->showRewardBasedVideoAd(true);
-                       },
-                       this, false, 40, 30);
+    PopupLayer::create(
+        chinese ? "是否观看广告重开箱子？" : "Whether to watch the ad to\n reopen the box?",
+        [this] {
+            if (reopenMenu) reopenMenu->setVisible(false);
+            Public_universal::getInstance()->showRewardBasedVideoAd(true);
+        },
+        this, false, 40, 30);
 }
 
 void OpenBoxLayer::reopen() {

@@ -70,8 +70,9 @@ void kaixiangLayer::openShop() {
 
 engine::Menu* kaixiangLayer::addBuyButton(int z) {
     const std::string folder = Public_universal::getInstance()->getRootPath();
-    return QuickC::addMenuImage(folder + "buy01_03.png", folder + "buy02_03.png", 384, visibleSize.height / 2 - 370, z,
-                                this, [this](engine::Ref*) { openShop(); }, false);
+    return QuickC::addMenuImage(
+        folder + "buy01_03.png", folder + "buy02_03.png", 384, visibleSize.height / 2 - 370, z, this,
+        [this](engine::Ref*) { openShop(); }, false);
 }
 
 void kaixiangLayer::refreshLayer() {
@@ -83,8 +84,8 @@ void kaixiangLayer::refreshLayer() {
     QuickC::addSprite("mainInterFace/bg.png", 384, h / 2, 0, this);
     const int boxes = DataHandle::getInstance()->getCurrentBoxNum();
     if (boxes == 0) {
-        QuickC::addMenuImage(kBoxPicture, kBoxPicture, 384, h / 2 + 100, 2, this, [this](engine::Ref*) { openShop(); },
-                             false);
+        QuickC::addMenuImage(
+            kBoxPicture, kBoxPicture, 384, h / 2 + 100, 2, this, [this](engine::Ref*) { openShop(); }, false);
         changeBoxNumUI(0);
         addBuyButton(1);
         return;
@@ -102,7 +103,8 @@ void kaixiangLayer::addBoxTouch() {
     auto* listener = engine::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
-        if (canOpenBox && boxSprite && boxSprite->getBoundingBox().containsPoint(convertToNodeSpace(touch->getLocation())))
+        if (canOpenBox && boxSprite &&
+            boxSprite->getBoundingBox().containsPoint(convertToNodeSpace(touch->getLocation())))
             openBox();
         return true;
     };
@@ -124,10 +126,10 @@ void kaixiangLayer::openBox() {
         addChild(particles, 6);
     }
     // The particles and the box go together in refreshLayer, which also stops this action.
-    boxSprite->runAction(engine::Sequence::create(engine::DelayTime::create(kParticleSeconds),
-                                                  engine::CallFunc::create([particles] {
-                                                      if (particles) particles->removeFromParent();
-                                                  })));
+    boxSprite->runAction(
+        engine::Sequence::create(engine::DelayTime::create(kParticleSeconds), engine::CallFunc::create([particles] {
+                                     if (particles) particles->removeFromParent();
+                                 })));
     engine::Director::getInstance()->getAudioEngine().playEffect("mp3/kaixiang.mp3", false, 1.0f, 0.0f, 1.0f);
     boxSprite->runAction(engine::Sequence::create(engine::DelayTime::create(kHandOverSeconds),
                                                   engine::CallFunc::create([this] { showOpenedBox(); })));

@@ -61,9 +61,10 @@ protected:
         files.addSearchPath("fonts/");
     }
     static Holdings holdings() {
-        return {data()->getCurrentBoxNum(),         data()->getCurrentGoldPropNum(), data()->getCurrentAutoSpeedPropNum(),
-                data()->getCurrentDiamondNum(),     data()->getCurrentUnLockSpinnerNum(),
-                data()->getTodayWatchVideoAdTimes(), data()->getAllSpinnerGold()};
+        return {data()->getCurrentBoxNum(),           data()->getCurrentGoldPropNum(),
+                data()->getCurrentAutoSpeedPropNum(), data()->getCurrentDiamondNum(),
+                data()->getCurrentUnLockSpinnerNum(), data()->getTodayWatchVideoAdTimes(),
+                data()->getAllSpinnerGold()};
     }
     Holdings storedHoldings() const {
         openStore();
@@ -88,7 +89,8 @@ TEST_F(BoxScenario, OpeningABoxShowsFivePrizesThatStayAfterOk) {
     ASSERT_FALSE(prizes.HasParseError());
     const rapidjson::Value* opened = ofKind(prizes, "OpenBoxLayer");
     ASSERT_NE(opened, nullptr);
-    const auto bubbles = findDumpNodes(*opened, [](const rapidjson::Value& n) { return textureOf(n) == "res/openBox/qipao.png"; });
+    const auto bubbles =
+        findDumpNodes(*opened, [](const rapidjson::Value& n) { return textureOf(n) == "res/openBox/qipao.png"; });
     ASSERT_EQ(bubbles.size(), 5u);
     const float slots[5][2] = {{134, 683}, {634, 683}, {384, 963}, {234, 433}, {534, 433}};
     std::map<std::string, int> kinds;
@@ -110,7 +112,8 @@ TEST_F(BoxScenario, OpeningABoxShowsFivePrizesThatStayAfterOk) {
     EXPECT_EQ(ofKind(closed, "OpenBoxLayer"), nullptr);
     const rapidjson::Value* screen = ofKind(closed, "kaixiangLayer");
     ASSERT_NE(screen, nullptr);
-    const auto digits = findDumpNodes(*screen, [](const rapidjson::Value& n) { return textureOf(n) == "res/openBox/xiangzishu02.png"; });
+    const auto digits = findDumpNodes(
+        *screen, [](const rapidjson::Value& n) { return textureOf(n) == "res/openBox/xiangzishu02.png"; });
     ASSERT_EQ(digits.size(), 1u);
     EXPECT_EQ((*digits[0])["rect"][0].GetDouble(), 80);  // the cell of the digit 2
 

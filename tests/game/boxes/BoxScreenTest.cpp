@@ -80,7 +80,8 @@ TEST_F(BoxesTest, ATapBesideTheBoxIsTakenAndDoesNothing) {
 
 TEST_F(BoxesTest, TheOpeningPlaysThenHandsOverAfterOnePointEightSecondsOnlyOnce) {
     openBoxScreen(2);
-    auto* audio = dynamic_cast<engine::RecordingAudioBackend*>(&engine::Director::getInstance()->getAudioEngine().getBackend());
+    auto* audio =
+        dynamic_cast<engine::RecordingAudioBackend*>(&engine::Director::getInstance()->getAudioEngine().getBackend());
     ASSERT_NE(audio, nullptr);
     const std::size_t soundsBefore = audio->played.size();
     stage.tap(boxPoint());

@@ -102,8 +102,8 @@ TEST_F(PrizeTable, EveryNumberPaysAndRecordsItsBand) {
         ASSERT_EQ(bubbles.size(), 1u);
         engine::Sprite* content = contentOf(bubbles.front());
         ASSERT_NE(content, nullptr);
-        EXPECT_EQ(content->getPosition(),
-                  engine::Vec2(bubbles.front()->getContentSize().width / 2, bubbles.front()->getContentSize().height / 2));
+        EXPECT_EQ(content->getPosition(), engine::Vec2(bubbles.front()->getContentSize().width / 2,
+                                                       bubbles.front()->getContentSize().height / 2));
         if (band.picture) {
             EXPECT_EQ(record[4], 0);
             EXPECT_EQ(content->getFileName(), band.picture);
@@ -125,7 +125,8 @@ TEST_F(PrizeTable, FurtherSpinnersOfOneOpeningAreAppendedToTheRecord) {
     ASSERT_EQ(record.size(), 7u);
     const std::set<int> won(record.begin() + 4, record.end());
     EXPECT_EQ(won.size(), 3u);
-    for (int index : won) EXPECT_TRUE(data().getSpinnerInfoFromPlist(QuickC::int2str(index), "SpinnerIsUnLocked").asBool());
+    for (int index : won)
+        EXPECT_TRUE(data().getSpinnerInfoFromPlist(QuickC::int2str(index), "SpinnerIsUnLocked").asBool());
 }
 
 TEST_F(PrizeTable, WithEverySpinnerOwnedTheSpinnerNumbersDrawAnotherPrize) {
@@ -170,7 +171,8 @@ protected:
 TEST_F(Opening, FiveDrawnNumbersBecomeTheFivePrizesInSlotOrderAndTheBoxIsTaken) {
     openBoxScreen(60);
     const float h = H();
-    const engine::Vec2 slots[] = {{134, h / 2}, {634, h / 2}, {384, h / 2 + 280}, {234, h / 2 - 250}, {534, h / 2 - 250}};
+    const engine::Vec2 slots[] = {
+        {134, h / 2}, {634, h / 2}, {384, h / 2 + 280}, {234, h / 2 - 250}, {534, h / 2 - 250}};
     for (int s = 1; s <= 40; ++s) {
         SCOPED_TRACE(s);
         seed(s);
