@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "app/Public_Desktop.h"
@@ -20,6 +21,8 @@ namespace {
 
 DataHandle& data() { return *DataHandle::getInstance(); }
 
+const std::set<std::string> kMayChange = {"pref:_TodayWatchVideoAdTimes", "pref:_ServerTime", "file:Time.plist"};
+
 int envInt(const char* name, int fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::atoi(text) : fallback;
@@ -35,24 +38,6 @@ struct Held {
             data().getCurrentGoldPropNum(), data().getCurrentAutoSpeedPropNum(), data().getCurrentUnLockSpinnerNum()};
     }
 };
-
-// The entries that differ, each as "name: before -> after", for a readable failure. An absent
-// key reads as its default, so an absent number and a stored zero are the same.
-std::string differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-    auto value = [](const std::map<std::string, std::string>& m, const std::string& key) {
-        const auto found = m.find(key);
-        if (found == m.end() || found->second == "integer 0" || found->second == "double 0.0") return std::string("0");
-        return found->second;
-    };
-    std::map<std::string, bool> keys;
-    for (const auto& entry : a) keys[entry.first] = true;
-    for (const auto& entry : b) keys[entry.first] = true;
-    std::string out;
-    for (const auto& [key, unused] : keys)
-        if (value(a, key) != value(b, key))
-            out += key + ": " + value(a, key).substr(0, 80) + " -> " + value(b, key).substr(0, 80) + "\n";
-    return out;
-}
 
 void expectNothingNegative(const Held& h) {
     EXPECT_GE(h.gold, 0);
@@ -116,14 +101,10 @@ TEST(BoxOpeningSoak, SeededOpeningsWithRandomReopensKeepTheStoreSound) {
             // otherwise react to the prizes before they are given back.
             sendNotifiByAndroid();
             ++reopened;
-            std::map<std::string, std::string> after = testing_support::storeSnapshot(stage.writableDir());
-            EXPECT_EQ(after["pref:_TodayWatchVideoAdTimes"], "integer 1");
+            const std::map<std::string, std::string> after = testing_support::storeSnapshot(stage.writableDir());
+            EXPECT_EQ(after.at("pref:_TodayWatchVideoAdTimes"), "integer 1");
             // Besides the video, only the Home screen's own clocks may have moved meanwhile.
-            for (const char* key : {"pref:_TodayWatchVideoAdTimes", "pref:_ServerTime", "file:Time.plist"}) {
-                after.erase(key);
-                if (stored.count(key)) after[key] = stored.at(key);
-            }
-            EXPECT_EQ(differences(stored, after), "");
+            EXPECT_EQ(testing_support::storeDifferences(stored, after, kMayChange), "");
         } else {
             stage.frames(static_cast<int>(choices() % 4));
             stage.tap(ok);

@@ -45,4 +45,21 @@ std::map<std::string, std::string> storeSnapshot(const std::filesystem::path& wr
     return out;
 }
 
+std::string storeDifferences(const std::map<std::string, std::string>& before,
+                             const std::map<std::string, std::string>& after, const std::set<std::string>& ignored) {
+    auto value = [](const std::map<std::string, std::string>& m, const std::string& key) {
+        const auto found = m.find(key);
+        if (found == m.end() || found->second == "integer 0" || found->second == "double 0.0") return std::string("0");
+        return found->second;
+    };
+    std::set<std::string> keys;
+    for (const auto& entry : before) keys.insert(entry.first);
+    for (const auto& entry : after) keys.insert(entry.first);
+    std::string out;
+    for (const std::string& key : keys)
+        if (!ignored.count(key) && value(before, key) != value(after, key))
+            out += key + ": " + value(before, key).substr(0, 80) + " -> " + value(after, key).substr(0, 80) + "\n";
+    return out;
+}
+
 }  // namespace testing_support
