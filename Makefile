@@ -2,7 +2,7 @@
 PRESETS := default asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test bench fuzz soak build build-asan clean
+.PHONY: deps run test bench fuzz fuzz-boxes soak build build-asan clean
 
 deps:
 	@scripts/install-deps
@@ -40,6 +40,11 @@ fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	fuzz/run $(FUZZ_TIME)
+
+# 10 000 seeded box openings with random reopens, checked against the whole store; not part
+# of `make test`. WHIRLIGO_SOAK_OPENINGS and WHIRLIGO_SOAK_SEED change the run.
+fuzz-boxes: build
+	build/default/tests/soak_boxes
 
 clean:
 	rm -rf build

@@ -218,9 +218,12 @@ void PicturePainter::iconButton(Canvas& c, const Params& p, const Language* lang
 }
 
 void PicturePainter::icon(Canvas& c, const Params& p) const {
-    const double size = std::min(c.width(), c.height());
-    if (p.has("glow")) shapes::glow(c.cr(), c.width() / 2.0, c.height() / 2.0, size * 0.35, 1.4, p.color("glow"));
-    icons_.draw(c.cr(), p.string("icon"), c.width() / 2.0, c.height() / 2.0, size * p.number("scale", 1));
+    // An icon may be drawn larger than its picture and off centre by `dy`, so that a picture
+    // keeps only the part of the icon it shows (an armature's moving parts stay small to draw).
+    const double size = p.number("iconSize", std::min(c.width(), c.height()));
+    const double cy = c.height() / 2.0 + p.number("dy", 0);
+    if (p.has("glow")) shapes::glow(c.cr(), c.width() / 2.0, cy, size * 0.35, 1.4, p.color("glow"));
+    icons_.draw(c.cr(), p.string("icon"), c.width() / 2.0, cy, size * p.number("scale", 1));
 }
 
 void PicturePainter::digits(Canvas& c, const Params& p) const {
