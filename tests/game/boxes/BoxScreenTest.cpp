@@ -83,7 +83,7 @@ TEST_F(BoxesTest, TheOpeningPlaysThenHandsOverAfterOnePointEightSecondsOnlyOnce)
     auto* audio =
         dynamic_cast<engine::RecordingAudioBackend*>(&engine::Director::getInstance()->getAudioEngine().getBackend());
     ASSERT_NE(audio, nullptr);
-    const std::size_t soundsBefore = audio->played.size();
+    const std::size_t soundsBefore = audio->playCount();
     stage.tap(boxPoint());
     kaixiangLayer* s = screen();
     EXPECT_FALSE(s->canOpenBox);
@@ -99,15 +99,17 @@ TEST_F(BoxesTest, TheOpeningPlaysThenHandsOverAfterOnePointEightSecondsOnlyOnce)
     EXPECT_TRUE(armatures.front()->getAnimation()->isPlaying());
     ASSERT_EQ(childrenOf<engine::ParticleSystem>(s).size(), 1u);
     EXPECT_EQ(childrenOf<engine::ParticleSystem>(s).front()->getLocalZOrder(), 6);
-    ASSERT_EQ(audio->played.size(), soundsBefore + 1);
-    EXPECT_NE(audio->played.back().path.find("mp3/kaixiang.mp3"), std::string::npos);
-    EXPECT_FALSE(audio->played.back().loop);
+    ASSERT_EQ(audio->playCount(), soundsBefore + 1);
+    const auto* sound = audio->playAt(audio->playCount() - 1);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_NE(sound->path.find("mp3/kaixiang.mp3"), std::string::npos);
+    EXPECT_FALSE(sound->loop);
 
     // A second tap while the box opens changes nothing.
     stage.seconds(0.5f);
     stage.tap(boxPoint());
     EXPECT_EQ(childrenOf<engine::Armature>(s).size(), 1u);
-    EXPECT_EQ(audio->played.size(), soundsBefore + 1);
+    EXPECT_EQ(audio->playCount(), soundsBefore + 1);
 
     stage.seconds(0.8f);  // 1.3 s: the particles are gone, the box is not opened yet
     EXPECT_TRUE(childrenOf<engine::ParticleSystem>(s).empty());
