@@ -41,6 +41,7 @@ constexpr float kCellSide = 125;
 constexpr std::uint8_t kOwnedSilhouette = 127;
 constexpr std::uint8_t kLockedSilhouette = 51;
 constexpr std::int64_t kFirstSpinnerNumber = 10001;
+constexpr float kHintMargin = 20;
 
 std::uint8_t silhouetteOpacity(bool owned) { return owned ? kOwnedSilhouette : kLockedSilhouette; }
 
@@ -265,6 +266,10 @@ void shengjiLayer::showTishiLabel(const std::string& text, int, int, const std::
         tishiLabel = QuickC::addLabelTTF(text, 384, visibleSize.height / 2, this, 40, 10, fontFile);
         if (!tishiLabel) return;
     }
+    // The long English hints are wider than the screen at size 40: shrink them to fit.
+    const float width = tishiLabel->getContentSize().width;
+    const float room = visibleSize.width - 2 * kHintMargin;
+    tishiLabel->setScale(width > room ? room / width : 1.0f);
     tishiLabel->setOpacity(0);
     tishiLabel->stopAllActions();
     tishiLabel->runAction(engine::Sequence::create(engine::FadeIn::create(0.1f), engine::DelayTime::create(1.0f),
