@@ -148,7 +148,7 @@ TEST_F(UpgradeProcess, GoldEarnedDuringTheUpgradeIsKept) {
     data()->setAllSpinnerGold(1010);
     // Right after a follow-up has shown the 10, 30 more come that no follow-up shows before the end.
     for (int i = 0; i < 150 && screen->goldData->getTagN() + screen->goldData->getNameN() < 1010; ++i) stage.frames(1);
-    ASSERT_LT(screen->goldData->getNameN(), 1000);
+    ASSERT_EQ(stand(), "10002");
     data()->setAllSpinnerGold(1040);
     stage.seconds(0.9f);
     stage.touchUp(button());
