@@ -1,6 +1,7 @@
 #include "screens/upgrade/shengjiLayer.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "data/DataHandle.h"
@@ -63,11 +64,27 @@ bool shengjiLayer::init() {
 
 void shengjiLayer::onEnter() {
     SceneLayer::onEnter();
-    // Entered once: the screen is made anew every time it opens.
+    // Laid out once: the screen is made anew every time it opens.
     if (goldData) return;
-    const float h = visibleSize.height;
     DataHandle* data = DataHandle::getInstance();
+    addUpgradeEffects();
+    goldData = std::make_unique<DataLabel>();
+    goldData->setTagN(data->getAllSpinnerGold());
+    goldData->setNameN(0);
+    changeGoldNumUI(goldData->getTagN());
+    drawerHandle = QuickC::addSprite("res/mainInterFace/shanghua_02.png", 384, 13, 5, this);
+    if (drawerHandle) drawerHandle->setName("up");
+    addUpgradeControls();
+    languageIndex = data->getLanguageIndex();
+    addTouchLayer();
+    BackpacksInit();
+    schedule([this](float dt) { monitorAndUpdateGoldNum(dt); }, 2.0f, "monitorAndUpdateGoldNum");
+    setNewUpgradeSpinner(data->getCurrentSpinnerId());
+    if (upgradeSpinner) upgradeSpinner->setPosition(384, visibleSize.height / 2);
+}
 
+void shengjiLayer::addUpgradeEffects() {
+    const float h = visibleSize.height;
     whiteFlash = QuickC::addSprite("res/white.png", 384, h / 2, 6, this);
     if (whiteFlash) whiteFlash->setOpacity(0);
     upgradeParticles = engine::ParticleSystem::create("res/ani/shengji/shengji.plist");
@@ -80,14 +97,9 @@ void shengjiLayer::onEnter() {
     if (newBadge) newBadge->setVisible(false);
     goldDrainNode = engine::Node::create();
     addChild(goldDrainNode);
+}
 
-    goldData = std::make_unique<DataLabel>();
-    goldData->setTagN(data->getAllSpinnerGold());
-    goldData->setNameN(0);
-    changeGoldNumUI(goldData->getTagN());
-
-    drawerHandle = QuickC::addSprite("res/mainInterFace/shanghua_02.png", 384, 13, 5, this);
-    if (drawerHandle) drawerHandle->setName("up");
+void shengjiLayer::addUpgradeControls() {
     // The screen's touch listener runs the button; its own call-back has nothing to do.
     upgradeButton = QuickC::addMenuImage("res/upgrade/shengji01_03.png", "res/upgrade/shengji02_03.png", 384, 180, 4,
                                          this, nullptr, false);
@@ -106,13 +118,6 @@ void shengjiLayer::onEnter() {
         upgradeProgress->setPercentage(0);
         addChild(upgradeProgress, 3);
     }
-
-    languageIndex = data->getLanguageIndex();
-    addTouchLayer();
-    BackpacksInit();
-    schedule([this](float dt) { monitorAndUpdateGoldNum(dt); }, 2.0f, "monitorAndUpdateGoldNum");
-    setNewUpgradeSpinner(data->getCurrentSpinnerId());
-    if (upgradeSpinner) upgradeSpinner->setPosition(384, h / 2);
 }
 
 void shengjiLayer::onEnterTransitionDidFinish() {
@@ -188,24 +193,26 @@ void shengjiLayer::openDrawer() {
                                            drawerHandle->setName("down");
                                            drawerHandle->setTexture("res/mainInterFace/xiahua_02.png");
                                        })));
-    for (engine::Node* node : {static_cast<engine::Node*>(upgradeProgress), static_cast<engine::Node*>(progressBackground),
-                               static_cast<engine::Node*>(upgradeButton), static_cast<engine::Node*>(upgradeBlockedMask)})
-        if (node) node->setVisible(false);
+    showUpgradeControls(false);
+    if (upgradeBlockedMask) upgradeBlockedMask->setVisible(false);
     if (upgradeSpinner) upgradeSpinner->setPosition(384, visibleSize.height / 2 - 250);
 }
 
 void shengjiLayer::closeDrawer() {
-    runAction(engine::Sequence::create(
-        engine::MoveTo::create(kDrawerSeconds, engine::Vec2(0, 0)), engine::CallFunc::create([this] {
-            drawerHandle->setName("up");
-            drawerHandle->setTexture("res/mainInterFace/shanghua_02.png");
-            for (engine::Node* node : {static_cast<engine::Node*>(upgradeProgress),
-                                       static_cast<engine::Node*>(progressBackground),
-                                       static_cast<engine::Node*>(upgradeButton)})
-                if (node) node->setVisible(true);
-            if (upgradeBlockedMask && upgradeButton) upgradeBlockedMask->setVisible(!upgradeButton->isEnabled());
-        })));
+    runAction(engine::Sequence::create(engine::MoveTo::create(kDrawerSeconds, engine::Vec2(0, 0)),
+                                       engine::CallFunc::create([this] {
+                                           drawerHandle->setName("up");
+                                           drawerHandle->setTexture("res/mainInterFace/shanghua_02.png");
+                                           showUpgradeControls(true);
+                                           if (upgradeBlockedMask && upgradeButton)
+                                               upgradeBlockedMask->setVisible(!upgradeButton->isEnabled());
+                                       })));
     if (upgradeSpinner) upgradeSpinner->setPosition(384, visibleSize.height / 2);
+}
+
+void shengjiLayer::showUpgradeControls(bool shown) {
+    for (engine::Node* node : std::initializer_list<engine::Node*>{upgradeProgress, progressBackground, upgradeButton})
+        if (node) node->setVisible(shown);
 }
 
 void shengjiLayer::pickFromBackpack(engine::Vec2 point) {

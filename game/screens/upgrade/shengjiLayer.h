@@ -93,6 +93,10 @@ public:
     int languageIndex = 1;
 
 private:
+    /// The white flash, the particles, the badge and the node that drains the gold.
+    void addUpgradeEffects();
+    /// The button, its mask and the progress bar.
+    void addUpgradeControls();
     void addTouchLayer();
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
@@ -100,6 +104,8 @@ private:
     [[nodiscard]] bool drawerClosed() const;
     void openDrawer();
     void closeDrawer();
+    /// The button and the progress bar with its background; the mask is the caller's.
+    void showUpgradeControls(bool shown);
     void pickFromBackpack(engine::Vec2 point);
 
     // The hold-to-upgrade process.

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -194,8 +195,7 @@ void shengjiLayer::startUpgrade(std::int64_t cost) {
 }
 
 void shengjiLayer::pauseUpgrade(bool paused) {
-    for (engine::Node* node : {static_cast<engine::Node*>(upgradeProgress), static_cast<engine::Node*>(upgradeSpinner),
-                               goldDrainNode}) {
+    for (engine::Node* node : std::initializer_list<engine::Node*>{upgradeProgress, upgradeSpinner, goldDrainNode}) {
         if (!node) continue;
         paused ? node->pauseActions() : node->resumeActions();
     }
