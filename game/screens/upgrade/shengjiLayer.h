@@ -114,8 +114,6 @@ private:
     void pressUpgradeButton(engine::Vec2 point);
     void moveOnUpgradeButton(engine::Vec2 point);
     void releaseUpgradeButton();
-    /// Shows the refusal that applies, if any; true when one did.
-    bool refuseUpgrade(std::int64_t cost);
     void startUpgrade(std::int64_t cost);
     void pauseUpgrade(bool paused);
     void addLightRay();

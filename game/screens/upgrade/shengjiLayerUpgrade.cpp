@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,30 @@ StandSpinner readStand(const engine::Sprite* spinner) {
     return s;
 }
 
+struct Hint {
+    std::string text;
+    int size;
+    const char* font;
+};
+
+// The first check that fails, in the order the player is told; nothing when the upgrade may start.
+std::optional<Hint> refusalOf(const StandSpinner& s, std::int64_t shownGold, std::int64_t cost, bool chinese) {
+    const char* font = chinese ? kChineseFont : kEnglishFont;
+    const Refusal* refusal = nullptr;
+    if (s.upgradeIndex < 1) {
+        refusal = &kTopLevel;
+    } else if (s.upgraded) {
+        refusal = &kUpgradedAlready;
+    } else if (s.upgradeOwned) {
+        refusal = &kUpgradeOwned;
+    }
+    if (refusal) return Hint{chinese ? refusal->chinese : refusal->english, chinese ? 40 : 25, font};
+    if (shownGold >= cost) return std::nullopt;
+    char text[96];
+    std::snprintf(text, sizeof text, chinese ? kTooLittleGold.chinese : kTooLittleGold.english, static_cast<int>(cost));
+    return Hint{text, 40, font};
+}
+
 }  // namespace
 
 std::int64_t shengjiLayer::getReduceGoldNumByLevel(int level) {
@@ -123,7 +148,6 @@ bool shengjiLayer::upgradeButtonContains(engine::Vec2 point) const {
 }
 
 void shengjiLayer::pressUpgradeButton(engine::Vec2 point) {
-    const std::int64_t cost = upgradeSpinner ? getReduceGoldNumByLevel(readStand(upgradeSpinner).level) : 0;
     // A disabled button still answers, with its refusal.
     if (!upgradeSpinner || !drawerClosed() || !upgradeButton || !upgradeButton->isVisible() ||
         !upgradeButtonContains(point) || !upgradeProgress || !goldData)
@@ -135,33 +159,14 @@ void shengjiLayer::pressUpgradeButton(engine::Vec2 point) {
         touchMode = 1;
         return;
     }
-    if (refuseUpgrade(cost)) return;
+    const StandSpinner stand = readStand(upgradeSpinner);
+    const std::int64_t cost = getReduceGoldNumByLevel(stand.level);
+    if (const std::optional<Hint> refusal = refusalOf(stand, goldData->getTagN(), cost, languageIndex == 0)) {
+        showTishiLabel(refusal->text, refusal->size, 10, refusal->font);
+        return;
+    }
     startUpgrade(cost);
     touchMode = 1;
-}
-
-bool shengjiLayer::refuseUpgrade(std::int64_t cost) {
-    const StandSpinner s = readStand(upgradeSpinner);
-    const bool chinese = languageIndex == 0;
-    const char* font = chinese ? kChineseFont : kEnglishFont;
-    const int size = chinese ? 40 : 25;
-    const Refusal* refusal = nullptr;
-    if (s.upgradeIndex < 1) {
-        refusal = &kTopLevel;
-    } else if (s.upgraded) {
-        refusal = &kUpgradedAlready;
-    } else if (s.upgradeOwned) {
-        refusal = &kUpgradeOwned;
-    }
-    if (refusal) {
-        showTishiLabel(chinese ? refusal->chinese : refusal->english, size, 10, font);
-        return true;
-    }
-    if (goldData->getTagN() >= cost) return false;
-    char text[96];
-    std::snprintf(text, sizeof text, chinese ? kTooLittleGold.chinese : kTooLittleGold.english, static_cast<int>(cost));
-    showTishiLabel(text, 40, 10, font);
-    return true;
 }
 
 void shengjiLayer::startUpgrade(std::int64_t cost) {
