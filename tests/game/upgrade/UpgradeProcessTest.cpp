@@ -9,7 +9,6 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/ParticleSystem.h"
-#include "engine/scene/ProgressTimer.h"
 #include "support/ScopedEnv.h"
 #include "UpgradeStage.h"
 
@@ -17,7 +16,6 @@ namespace {
 
 using upgrade_tests::data;
 using upgrade_tests::fix;
-using upgrade_tests::Model;
 
 class UpgradeProcess : public upgrade_tests::UpgradeStage {
 protected:

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/scene/Menu.h"
-#include "engine/scene/ProgressTimer.h"
 #include "UpgradeStage.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
 #include "screens/upgrade/shengjiLayer.h"
