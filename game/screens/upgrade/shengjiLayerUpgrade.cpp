@@ -236,8 +236,10 @@ void shengjiLayer::drainTick(std::int64_t cost) {
 
 void shengjiLayer::playSuccessEffect() {
     engine::log("升级成功");
-    // Until the upgrade is stored, a press would start another on the same spinner.
+    // Until the upgrade is stored, a press would start another on the same spinner; the finger
+    // still held has done its part and moving it no longer resumes anything.
     acceptsTouches = false;
+    touchMode = 0;
     engine::Director::getInstance()->getAudioEngine().playEffect("res/mp3/shengji.mp3", false, 1.0f, 0.0f, 1.0f);
     if (!whiteFlash) {
         upgradeSuccess();

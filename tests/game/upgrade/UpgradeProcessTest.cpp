@@ -124,6 +124,8 @@ TEST_F(UpgradeProcess, HoldingTheWholeTimeTakesTheCostAndPutsTheNextModelOnTheSt
     EXPECT_FALSE(screen->upgradeParticles->isVisible());
     EXPECT_FLOAT_EQ(percent(), 0);
     EXPECT_TRUE(screen->backpackEntries[2].spinnerNode->isVisible());
+    stage.touchMove(button() + engine::Vec2(5, 0));
+    EXPECT_FALSE(screen->upgradeParticles->isVisible());
     stage.touchUp(button());
 
     // Touches wait a second; then gold from elsewhere reaches the counter and the next upgrade
