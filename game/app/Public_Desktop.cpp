@@ -20,10 +20,12 @@ namespace {
 
 // The overlay is the only record of a playing video, so a video never outlives its scene (or
 // the director of a finished test) as a stale "playing" flag.
-engine::Node* videoOverlay() {
+engine::Node* overlayTagged(int tag) {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    return scene ? scene->getChildByTag(Public_Desktop::kVideoOverlayTag) : nullptr;
+    return scene ? scene->getChildByTag(tag) : nullptr;
 }
+
+engine::Node* videoOverlay() { return overlayTagged(Public_Desktop::kVideoOverlayTag); }
 
 std::string countdownText(float remaining) {
     return "VIDEO " + std::to_string(static_cast<int>(remaining + 0.999f));
@@ -92,6 +94,29 @@ void Public_Desktop::showRewardBasedVideoAd(bool reopenBox) {
         },
         0, "countdown");
 }
+
+void Public_Desktop::showInterstitialAd() {
+    engine::log("desktop: interstitial advertisement");
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!adReady_) {
+        engine::log("desktop: no interstitial advertisement is ready");
+        return;
+    }
+    if (!scene || isInterstitialShowing()) return;
+    const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+    auto* overlay = engine::LayerColor::create(engine::Color4B{20, 30, 60, 230});
+    overlay->setPosition(engine::Director::getInstance()->getVisibleOrigin());
+    overlay->setContentSize(visible);
+    scene->addChild(overlay, 1000, kInterstitialOverlayTag);
+    swallowTouches(overlay);
+    if (auto* label = engine::Label::createWithTTF("AD", "fonts/WRYH.ttf", 72)) {
+        label->setPosition(visible.width / 2, visible.height / 2);
+        overlay->addChild(label);
+    }
+    overlay->runAction(engine::Sequence::create(engine::DelayTime::create(kInterstitialSeconds), engine::RemoveSelf::create()));
+}
+
+bool Public_Desktop::isInterstitialShowing() const { return overlayTagged(kInterstitialOverlayTag) != nullptr; }
 
 bool Public_Desktop::isVideoPlaying() const { return videoOverlay() != nullptr; }
 

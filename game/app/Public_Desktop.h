@@ -5,8 +5,9 @@
 /// The desktop stand-in for the phone's Java part: network and advertisement readiness are
 /// settings (both on by default); a rewarded video is a countdown of kVideoSeconds shown over
 /// the running scene, swallowing every touch, after which the reward call-back
-/// (sendNotifiByAndroid) runs on the main thread; a share is logged and shown as a short notice
-/// at the top of the running scene; the Wi-Fi settings are only logged.
+/// (sendNotifiByAndroid) runs on the main thread; an interstitial covers the scene the same way
+/// for kInterstitialSeconds and closes by itself without a reward; a share is logged and shown as
+/// a short notice at the top of the running scene; the Wi-Fi settings are only logged.
 class Public_Desktop : public Public_universal {
 public:
     /// Seconds a stand-in video lasts.
@@ -16,9 +17,15 @@ public:
     /// Tag of the share notice in the running scene, and the seconds it stays.
     static constexpr int kShareNoticeTag = 0x5348;  // "SH"
     static constexpr float kShareNoticeSeconds = 2.0f;
+    /// Seconds a stand-in interstitial stays.
+    static constexpr float kInterstitialSeconds = 2.0f;
+    /// Tag of the interstitial overlay in the running scene.
+    static constexpr int kInterstitialOverlayTag = 0x4953;  // "IS"
 
     bool connectedToNetwork() override { return network_; }
-    void showInterstitialAd() override { showRewardBasedVideoAd(false); }
+    /// Shows the interstitial overlay; nothing (logged) when none is ready, one already shows or
+    /// no scene is running.
+    void showInterstitialAd() override;
     /// Starts the countdown; nothing (logged) when no video is ready, one is already playing or
     /// no scene is running.
     void showRewardBasedVideoAd(bool reopenBox) override;
@@ -38,6 +45,8 @@ public:
     bool finishVideo();
     /// True while the countdown overlay stands in the running scene.
     [[nodiscard]] bool isVideoPlaying() const;
+    /// True while the interstitial overlay stands in the running scene.
+    [[nodiscard]] bool isInterstitialShowing() const;
 
 private:
     bool network_ = true;

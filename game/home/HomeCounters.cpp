@@ -1,45 +1,18 @@
 #include <string>
 #include <vector>
 
-#include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
-#include "ui/QuickC.h"
+#include "ui/GoldCounter.h"
 
 namespace {
 
-constexpr const char* kCoinPicture = "res/mainInterFace/bi_03.png";
-constexpr const char* kDigitStrip = "res/mainInterFace/fenshu.png";
-constexpr const char* kUnitStrip = "res/mainInterFace/danwei.png";
 constexpr const char* kPropDigitStrip = "res/mainInterFace/daojushu.png";
 constexpr const char* kBoxDigitStrip = "res/openBox/xiangzisuh.png";
-constexpr int kCoinWidth = 50;
-constexpr int kGoldCellHeight = 70;
 constexpr int kBoxCountLimit = 9999;
-
-// Where a gold token sits in its strip; width 0 for a token that has no picture.
-struct TokenCell {
-    const char* strip;
-    int x;
-    int width;
-};
-
-TokenCell cellOf(const std::string& token) {
-    if (token.size() == 1 && token[0] >= '0' && token[0] <= '9') return {kDigitStrip, (token[0] - '0' + 1) * 50, 50};
-    if (token == ".") return {kDigitStrip, 0, 26};
-    static constexpr struct {
-        const char* unit;
-        int x;
-        int width;
-    } kUnits[] = {{"k", 0, 60},    {"m", 60, 60},   {"b", 120, 60},  {"aa", 180, 100},
-                  {"ab", 280, 100}, {"kb", 380, 100}, {"ac", 480, 100}};
-    for (const auto& unit : kUnits)
-        if (token == unit.unit) return {kUnitStrip, unit.x, unit.width};
-    return {nullptr, 0, 0};
-}
 
 // A cell of a strip (pixels, y from the top) at (x, y) on the parent; null if the strip is missing.
 engine::Sprite* addCell(const char* strip, engine::Rect cell, float x, float y, int z, engine::Node* parent) {
@@ -91,31 +64,7 @@ int drawableCount(int count, const char* what) {
 }  // namespace
 
 void Home::changeGoldNumUI(std::int64_t gold) {
-    const float y = visibleSize.height - 200;
-    std::vector<std::string> tokens = DataHandle::getInstance()->getConvertByNum(gold);
-    std::vector<TokenCell> cells;
-    std::vector<int> centres{kCoinWidth / 2};
-    int offset = kCoinWidth;
-    for (const std::string& token : tokens) {
-        const TokenCell cell = cellOf(token);
-        if (!cell.strip) {
-            engine::log("changeGoldNumUI: no picture for \"%s\", left out", token.c_str());
-            continue;
-        }
-        cells.push_back(cell);
-        centres.push_back(offset + cell.width / 2);
-        offset += cell.width;
-    }
-    const int startX = 384 - offset / 2;
-
-    removeAll(goldCounterSprites);
-    if (engine::Sprite* coin = QuickC::addSprite(kCoinPicture, static_cast<float>(startX + centres[0]), y, 2, this))
-        goldCounterSprites.push_back(coin);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const engine::Rect rect(static_cast<float>(cells[i].x), 0, static_cast<float>(cells[i].width), kGoldCellHeight);
-        const auto x = static_cast<float>(startX + centres[i + 1]);
-        if (engine::Sprite* sprite = addCell(cells[i].strip, rect, x, y, 2, this)) goldCounterSprites.push_back(sprite);
-    }
+    GoldCounter::draw(goldCounterSprites, gold, visibleSize.height - 200, this);
 }
 
 void Home::changePropNumUI(int count, int which) {

@@ -66,12 +66,33 @@ TEST_F(DesktopBridgeTest, ARewardedVideoCoversTheGameForItsSecondsThenPaysOnce) 
 
 TEST_F(DesktopBridgeTest, FinishingEarlyPaysAtOnceAndOnlyAPlayingVideoCanFinish) {
     EXPECT_FALSE(bridge.finishVideo());
-    bridge.showInterstitialAd();
+    bridge.showRewardBasedVideoAd(false);
     EXPECT_TRUE(bridge.finishVideo());
     EXPECT_EQ(heard, kRewardEvents);
     EXPECT_FALSE(bridge.finishVideo());
     stage.seconds(Public_Desktop::kVideoSeconds + 1);
     EXPECT_EQ(heard, kRewardEvents);
+}
+
+TEST_F(DesktopBridgeTest, AnInterstitialCoversTheGameForItsSecondsThenClosesWithoutAReward) {
+    bridge.showInterstitialAd();
+    EXPECT_TRUE(bridge.isInterstitialShowing());
+    EXPECT_FALSE(bridge.isVideoPlaying());
+    EXPECT_FALSE(bridge.finishVideo());
+    stage.tap({384, 683});
+    EXPECT_EQ(gameTouches, 0);
+
+    stage.seconds(Public_Desktop::kInterstitialSeconds - 0.5f);
+    EXPECT_TRUE(bridge.isInterstitialShowing());
+    stage.seconds(0.6f);
+    EXPECT_FALSE(bridge.isInterstitialShowing());
+    EXPECT_TRUE(heard.empty());
+    stage.tap({384, 683});
+    EXPECT_EQ(gameTouches, 1);
+
+    bridge.setAdReady(false);
+    bridge.showInterstitialAd();
+    EXPECT_FALSE(bridge.isInterstitialShowing());
 }
 
 TEST_F(DesktopBridgeTest, NoVideoPlaysWhenNoneIsReady) {
