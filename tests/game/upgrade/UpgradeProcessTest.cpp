@@ -27,8 +27,10 @@ protected:
     std::string hintFont() const { return screen->tishiLabel ? screen->tishiLabel->getFontFile() : ""; }
     bool soundPlayed() const {
         auto& audio = dynamic_cast<engine::RecordingAudioBackend&>(engine::Director::getInstance()->getAudioEngine().getBackend());
-        for (const auto& p : audio.played)
-            if (p.path.find("res/mp3/shengji.mp3") != std::string::npos && !p.loop) return true;
+        for (std::size_t n = 0; n < audio.playCount(); ++n) {
+            const auto* p = audio.playAt(n);
+            if (p && p->path.find("res/mp3/shengji.mp3") != std::string::npos && !p->loop) return true;
+        }
         return false;
     }
 };
