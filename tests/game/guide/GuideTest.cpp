@@ -8,6 +8,8 @@
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
+#include "engine/base/View.h"
+#include "engine/render/Renderer.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/scene/Layer.h"
@@ -216,3 +218,31 @@ TEST_F(Guide, AfterTheLastStepTheNextStartAsksForTheOfflinePayoutAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+std::uint32_t pixel(engine::Vec2 design) {
+    auto* director = engine::Director::getInstance();
+    const engine::Vec2 p = director->getView()->designToFrame(design);
+    return director->getRenderer().framePixel(static_cast<int>(p.x), static_cast<int>(p.y));
+}
+
+int brightness(std::uint32_t argb) { return static_cast<int>(((argb >> 16) & 255) + ((argb >> 8) & 255) + (argb & 255)); }
+
+}  // namespace
+
+// The darkening covers the screen but for the hole over the thing to touch.
+TEST_F(Guide, TheScreenIsDarkenedButForTheHole) {
+    removeProbe();
+    auto& renderer = engine::Director::getInstance()->getRenderer();
+    const engine::Vec2 outside(100, 1000);
+    const engine::Vec2 inHole(200, h / 2);
+    home->guideLayer->setVisible(false);
+    renderer.render(*engine::Director::getInstance()->getRunningScene());
+    const int plainOutside = brightness(pixel(outside));
+    const int plainHole = brightness(pixel(inHole));
+    home->guideLayer->setVisible(true);
+    renderer.render(*engine::Director::getInstance()->getRunningScene());
+    EXPECT_LT(brightness(pixel(outside)), plainOutside * 3 / 4);
+    EXPECT_NEAR(brightness(pixel(inHole)), plainHole, 6);
+}
