@@ -320,9 +320,9 @@ const engine::ValueMap& DataHandle::readTable(const std::string& path, bool* rea
 }
 
 bool DataHandle::writeTable(const std::string& path, engine::ValueMap table) {
-    CommitScope commit;
+    beginCommit();
     pending_.stageTable(path, std::move(table));
-    return true;
+    return endCommit();
 }
 
 // Moved aside, not deleted: the damaged file may still hold what someone needs.

@@ -210,7 +210,7 @@ private:
     /// The table at `path`, staged or read from its file. A file that cannot be read is moved
     /// aside and restored from its last good copy, or else from the default table.
     const engine::ValueMap& readTable(const std::string& path, bool* readable = nullptr);
-    /// Stages or commits the whole table.
+    /// Stages or commits the whole table; false when its commit was refused.
     bool writeTable(const std::string& path, engine::ValueMap table);
     bool restoreTable(const std::string& path);
     /// The working tables hold more than a new game's: spinners or slots unlocked.
