@@ -36,7 +36,7 @@ std::string session(const Places& p) {
     round << "swipe 600 700 300 700 0.1\nwait 0.3\ntap " << at(p.handle) << "\nwait 0.3\n"
           << drag(p.cellsOpen[3], p.slotsOpen[0]) << drag(p.slotsOpen[0], p.slotsOpen[2])
           << drag(p.slotsOpen[1], p.slotsOpen[2]) << drag(p.slotsOpen[2], p.cellsOpen[20])
-          << drag(p.cellsOpen[4], p.mainOpen) << drag(p.slotsOpen[1], p.mainOpen) << "tap " << at(p.handle)
+          << drag(p.cellsOpen[4], p.mainOpen) << drag(p.slotsOpen[1], p.mainOpen) << "tap " << at(p.handleOpen)
           << "\nwait 0.3\n"
           << "tap " << at(p.slotsClosed[3]) << "\nwait 0.2\ntap " << at(p.yes) << "\nwait 0.1\n"
           << "tap " << at(p.slotsClosed[4]) << "\nwait 0.2\ntap " << at(p.yes) << "\nwait 0.1\n"

@@ -130,6 +130,7 @@ Places arrangeGame() {
         places.cellsOpen.push_back(node->getParent()->convertToWorldSpace(node->getPosition()));
     }
     places.mainOpen = world(home->mainSpinner->getPosition());
+    places.handleOpen = world(home->drawerHandle->getPosition());
     director->replaceScene(engine::Scene::create());
     for (int i = 0; i < 2; ++i) director->mainLoop(1.0f / 60.0f);
     // The gold the income tick paid while the places were measured is part of the arranged game.

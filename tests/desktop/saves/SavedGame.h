@@ -37,7 +37,8 @@ std::vector<std::string> tornParts(const SavedState& s, std::int64_t spentBefore
 
 /// Places in design coordinates that a script touches, as the Home screen lays them out.
 struct Places {
-    engine::Vec2 handle;
+    engine::Vec2 handle;                    // the drawer handle, closed
+    engine::Vec2 handleOpen;                // and open
     std::vector<engine::Vec2> slotsOpen;    // slot centres with the drawer open
     std::vector<engine::Vec2> slotsClosed;  // and closed
     std::vector<engine::Vec2> cellsOpen;    // backpack cells with the drawer open
