@@ -178,12 +178,10 @@ int Player::run() {
                 const std::string file = "whirligo-" + std::to_string(n) + ".png";
                 if (screenshot(file)) std::fprintf(stderr, "whirligo-player: saved %s\n", file.c_str());
             }
-            if (input.resized) engine::Director::getInstance()->getView()->setFrameSize(input.size);
         }
         frame();
-        if (window_) {
-            window_->present(engine::Director::getInstance()->getRenderer().getFrameSurface());
-        }
+        // In the background the frame loop stands still: nothing new to show.
+        if (window_ && !inBackground_) window_->present(engine::Director::getInstance()->getRenderer().getFrameSurface());
         // Windows and unbounded headless runs keep real time; bounded headless runs go flat out.
         if (window_ || !bounded) {
             std::this_thread::sleep_until(start + std::chrono::duration<double>((n + 1) * static_cast<double>(kFrameSeconds)));

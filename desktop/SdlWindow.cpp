@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstring>
+
 std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height, std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
@@ -18,24 +21,37 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                   SDL_WINDOW_RESIZABLE);
-    if (!w->window_) {
+    if (!w->window_ || !SDL_GetWindowSurface(w->window_)) {
         why = SDL_GetError();
         return nullptr;
     }
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!w->renderer_) {
-        why = SDL_GetError();
-        return nullptr;
-    }
+    w->frameWidth_ = width;
+    w->frameHeight_ = height;
+    w->layOut();
     return w;
 }
 
 SdlWindow::~SdlWindow() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindow::layOut() {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const double scale = std::min(static_cast<double>(w) / frameWidth_, static_cast<double>(h) / frameHeight_);
+    boxWidth_ = std::max(1, static_cast<int>(frameWidth_ * scale + 0.5));
+    boxHeight_ = std::max(1, static_cast<int>(frameHeight_ * scale + 0.5));
+    boxX_ = (w - boxWidth_) / 2;
+    boxY_ = (h - boxHeight_) / 2;
+    repaint_ = true;
+}
+
+engine::Vec2 SdlWindow::toFrame(int windowX, int windowY) const {
+    const float x = static_cast<float>(windowX - boxX_) * static_cast<float>(frameWidth_) / static_cast<float>(boxWidth_);
+    const float y = static_cast<float>(windowY - boxY_) * static_cast<float>(frameHeight_) / static_cast<float>(boxHeight_);
+    return {std::clamp(x, 0.0f, static_cast<float>(frameWidth_)), std::clamp(y, 0.0f, static_cast<float>(frameHeight_))};
 }
 
 void SdlWindow::poll(Input& input) {
@@ -53,22 +69,20 @@ void SdlWindow::poll(Input& input) {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button != SDL_BUTTON_LEFT) break;
                 mouseDown_ = true;
-                input.touches.push_back({Phase::Down, engine::Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
+                input.touches.push_back({Phase::Down, toFrame(e.button.x, e.button.y)});
                 break;
             case SDL_MOUSEMOTION:
                 if (!mouseDown_) break;
-                input.touches.push_back({Phase::Move, engine::Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
+                input.touches.push_back({Phase::Move, toFrame(e.motion.x, e.motion.y)});
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
                 mouseDown_ = false;
-                input.touches.push_back({Phase::Up, engine::Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
+                input.touches.push_back({Phase::Up, toFrame(e.button.x, e.button.y)});
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    input.resized = true;
-                    input.size = engine::Size(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2));
-                }
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layOut();
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) repaint_ = true;
                 break;
             default: break;
         }
@@ -80,15 +94,29 @@ void SdlWindow::present(cairo_surface_t* frame) {
     cairo_surface_flush(frame);
     const int w = cairo_image_surface_get_width(frame);
     const int h = cairo_image_surface_get_height(frame);
-    if (!texture_ || w != textureWidth_ || h != textureHeight_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        // cairo's ARGB32 is a native-endian 32-bit word, the same as SDL's ARGB8888.
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        textureWidth_ = w;
-        textureHeight_ = h;
+    const int stride = cairo_image_surface_get_stride(frame);
+    const unsigned char* pixels = cairo_image_surface_get_data(frame);
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(h);
+    if (!repaint_ && shown_.size() == bytes && std::memcmp(shown_.data(), pixels, bytes) == 0) return;
+    shown_.assign(pixels, pixels + bytes);
+
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    // cairo's ARGB32 is a native-endian 32-bit word, the same as SDL's ARGB8888.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), w, h, 32, stride, SDL_PIXELFORMAT_ARGB8888);
+    if (!target || !source) {
+        SDL_FreeSurface(source);
+        return;
     }
-    SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(frame), cairo_image_surface_get_stride(frame));
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    if (repaint_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    SDL_Rect box{boxX_, boxY_, boxWidth_, boxHeight_};
+    if (boxWidth_ == w && boxHeight_ == h) {
+        SDL_BlitSurface(source, nullptr, target, &box);
+    } else {
+        SDL_BlitScaled(source, nullptr, target, &box);
+    }
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window_);
+    repaint_ = false;
+    ++presented_;
 }

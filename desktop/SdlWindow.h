@@ -9,10 +9,11 @@
 #include "engine/base/Geometry.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 /// The desktop window: shows frames, turns the mouse into one touch and keys into commands.
+/// Frames keep their size whatever the window's: each is shown scaled to fit, centred between
+/// black bars, by a plain copy into the window's own surface (no GPU emulation), and only when
+/// it differs from the last one shown or the window needs repainting.
 class SdlWindow {
 public:
     enum class Phase { Down, Move, Up };
@@ -27,28 +28,35 @@ public:
         bool background = false;
         bool foreground = false;
         bool screenshot = false;
-        bool resized = false;
-        engine::Size size;
         std::vector<TouchInput> touches;
     };
 
-    /// Null (with `why` set) when there is no display.
+    /// A window of `width` x `height`, for frames of that size; null (with `why` set) when there
+    /// is no display.
     static std::unique_ptr<SdlWindow> open(const std::string& title, int width, int height, std::string& why);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     void poll(Input& input);
-    /// Shows an ARGB32 frame, stretched to the window.
+    /// Shows an ARGB32 frame; nothing when it is the frame already on the window.
     void present(cairo_surface_t* frame);
+    /// Frames shown so far (for the benchmarks).
+    [[nodiscard]] long presented() const { return presented_; }
 
 private:
     SdlWindow() = default;
+    /// Where a frame of the frame size goes in the window: scaled to fit, centred.
+    void layOut();
+    [[nodiscard]] engine::Vec2 toFrame(int windowX, int windowY) const;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureWidth_ = 0;
-    int textureHeight_ = 0;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    // The letterbox, in window pixels.
+    int boxX_ = 0, boxY_ = 0, boxWidth_ = 0, boxHeight_ = 0;
+    std::vector<unsigned char> shown_;
+    bool repaint_ = true;
     bool mouseDown_ = false;
+    long presented_ = 0;
 };
