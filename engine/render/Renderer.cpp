@@ -169,10 +169,8 @@ void Renderer::render(Node& root) {
     cairo_surface_flush(frame_);
     workers_->run([this](int band) { playBack(band, workers_->bands()); });
     cairo_surface_mark_dirty(frame_);
-    for (auto& c : commands_) {
-        if (c.surface) cairo_surface_destroy(c.surface);
-    }
-    commands_.clear();
+    dropRecorded();
+    openScopes_ = 0;
     if (++frameCount_ % 120 == 0) trimCaches();
 }
 
@@ -203,12 +201,34 @@ void Renderer::playBack(int band, int bands) {
 }
 
 void Renderer::submit(Command command) {
-    if (recording()) {
-        if (command.surface) cairo_surface_reference(command.surface);
-        commands_.push_back(std::move(command));
-    } else {
+    if (!recording()) {
         execute(context(), command);
+        return;
     }
+    using K = Command::Kind;
+    // A feature screen's background hides the whole frame drawn before it: none of it need be drawn.
+    if (openScopes_ == 0 && coversFrame(command)) dropRecorded();
+    if (command.kind == K::ClipRect || command.kind == K::ClipPolygon || command.kind == K::BeginGroup) ++openScopes_;
+    if ((command.kind == K::PopClip || command.kind == K::EndGroup) && openScopes_ > 0) --openScopes_;
+    if (command.surface) cairo_surface_reference(command.surface);
+    commands_.push_back(std::move(command));
+}
+
+bool Renderer::coversFrame(const Command& c) const {
+    if (c.kind != Command::Kind::Paint || c.clipped || c.additive || c.alpha < 1 || !c.surface) return false;
+    if (cairo_image_surface_get_format(c.surface) != CAIRO_FORMAT_RGB24) return false;
+    const cairo_matrix_t& m = c.ctm;
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != 0 || m.y0 != 0) return false;
+    const Size frame = targetSize();
+    return c.rect.getMinX() <= 0 && c.rect.getMinY() <= 0 && c.rect.getMaxX() >= frame.width &&
+           c.rect.getMaxY() >= frame.height;
+}
+
+void Renderer::dropRecorded() {
+    for (auto& c : commands_) {
+        if (c.surface) cairo_surface_destroy(c.surface);
+    }
+    commands_.clear();
 }
 
 void Renderer::setBounds(Command& command, const Rect& userRect) const {

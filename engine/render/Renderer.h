@@ -152,7 +152,13 @@ private:
     [[nodiscard]] cairo_t* context() const { return targets_.back().cr; }
 
     cairo_surface_t* frame_ = nullptr;
+    /// An opaque whole-pixel picture over the whole frame, outside any clip or group.
+    [[nodiscard]] bool coversFrame(const Command& command) const;
+    void dropRecorded();
+
     std::vector<Command> commands_;
+    /// Clips and groups recorded and not yet closed.
+    int openScopes_ = 0;
     std::unique_ptr<BandWorkers> workers_;
     std::vector<Target> targets_;
     std::map<VariantKey, Variant> variants_;

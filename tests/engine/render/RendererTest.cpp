@@ -11,6 +11,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/ClippingNode.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
@@ -149,3 +150,48 @@ TEST_F(RendererStage, RenderTextureReadsBackRedInTheLowByte) {
 }
 
 }  // namespace
+
+// A picture that covers the frame opaquely makes what was drawn before it unnecessary; what
+// shows through it (a clip, a faded or added picture) must still be drawn.
+TEST_F(RendererStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
+    struct Case {
+        const char* name;
+        std::uint8_t opacity;
+        bool clipped;
+        std::uint32_t outsideClip;  // at (100, 100)
+        std::uint32_t inside;       // at (384, 683)
+    };
+    const Case cases[] = {
+        {"opaque cover", 255, false, kBlue, kBlue},
+        {"faded cover", 128, false, 0xff800080u, 0xff800080u},
+        {"cover inside a clip", 255, true, kRed, kBlue},
+    };
+    Renderer& renderer = engine::Director::getInstance()->getRenderer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene_->removeAllChildren();
+        engine::RefPtr<Texture2D> red = halves(768, 1366, kRed, kRed);
+        engine::RefPtr<Texture2D> blue = halves(768, 1366, kBlue, kBlue);
+        addSprite(red.get(), 384, 683);
+        Sprite* cover = Sprite::createWithTexture(blue.get());
+        cover->setPosition(384, 683);
+        cover->setOpacity(c.opacity);
+        if (c.clipped) {
+            engine::ClippingNode* clip = engine::ClippingNode::create(engine::LayerColor::create(Color4B{255, 255, 255, 255}, 200, 200));
+            clip->getStencil()->setPosition(284, 583);
+            clip->addChild(cover);
+            scene_->addChild(clip);
+        } else {
+            scene_->addChild(cover);
+        }
+        renderer.render(*scene_);
+        const auto near = [](std::uint32_t a, std::uint32_t b) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > 2) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(near(at(renderer, 100, 100), c.outsideClip)) << std::hex << at(renderer, 100, 100);
+        EXPECT_TRUE(near(at(renderer, 384, 683), c.inside)) << std::hex << at(renderer, 384, 683);
+    }
+}
