@@ -3,7 +3,6 @@
 
 #include <rapidjson/document.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
