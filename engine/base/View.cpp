@@ -24,9 +24,17 @@ void View::update() {
     if (designSize_.width <= 0 || designSize_.height <= 0) return;
     const float sx = frameSize_.width / designSize_.width;
     const float sy = frameSize_.height / designSize_.height;
-    scale_ = policy_ == ResolutionPolicy::NoBorder ? std::max(sx, sy) : std::min(sx, sy);
-    offset_ = Vec2((frameSize_.width - designSize_.width * scale_) / 2,
-                   (frameSize_.height - designSize_.height * scale_) / 2);
+    if (policy_ == ResolutionPolicy::ShowAll) {
+        scale_ = std::min(sx, sy);
+        offset_ = Vec2((frameSize_.width - designSize_.width * scale_) / 2,
+                       (frameSize_.height - designSize_.height * scale_) / 2);
+        return;
+    }
+    // Always the whole design width: cropping the sides of a tall phone would cut off the
+    // controls near its edges, while its extra height simply shows more above the design area.
+    scale_ = sx;
+    const float overflow = frameSize_.height - designSize_.height * scale_;
+    offset_ = Vec2(0, sy < sx ? overflow / 2 : 0);
 }
 
 Size View::getVisibleSize() const {
@@ -36,8 +44,7 @@ Size View::getVisibleSize() const {
 
 Vec2 View::getVisibleOrigin() const {
     if (policy_ != ResolutionPolicy::NoBorder) return Vec2();
-    const Size visible = getVisibleSize();
-    return Vec2((designSize_.width - visible.width) / 2, (designSize_.height - visible.height) / 2);
+    return Vec2(-offset_.x / scale_, -offset_.y / scale_);
 }
 
 Vec2 View::frameToDesign(Vec2 pixel) const {

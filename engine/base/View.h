@@ -8,7 +8,9 @@ namespace engine {
 
 /// How the design area is fitted to the frame.
 enum class ResolutionPolicy {
-    /// Scaled uniformly until it covers the whole frame; the overflow is cropped.
+    /// Scaled uniformly to the frame's width, so nothing is letter-boxed. A frame wider than the
+    /// design area crops its top and bottom evenly; a narrower one shows the design area at its
+    /// bottom and more height above it (visible origin y 0, visible height over the design's).
     NoBorder,
     /// Scaled uniformly until it fits inside the frame; the rest stays empty.
     ShowAll,

@@ -4,7 +4,8 @@
 
 namespace engine {
 
-/// Plain node as large as the design area; the base of screens. Its anchor is its origin.
+/// Plain node as large as the design area, or the visible area where that is taller; the base
+/// of screens. Its anchor is its origin.
 class Layer : public Node {
 public:
     static Layer* create();

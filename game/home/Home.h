@@ -101,6 +101,8 @@ public:
     using SceneLayer::setPosition;
     void setPosition(const engine::Vec2& position) override;
 
+    /// Where a touch starts a swipe of the main spinner, in this layer's space.
+    [[nodiscard]] engine::Rect spinnerTouchArea() const;
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
     void onTouchEnded(engine::Touch* touch, engine::Event* event);

@@ -96,7 +96,7 @@ bool onSettingsButton(const Home& home, Vec2 homePoint) {
 // Steps 0 and 8: the spinner area plays, the settings button and the rest are blocked.
 TouchRule spinnerAreaOnly(const Home& home) {
     const Home* screen = &home;
-    return [screen](Vec2 p) { return !inside(Rect(0, 150, 768, 800), p) || onSettingsButton(*screen, p); };
+    return [screen](Vec2 p) { return !inside(screen->spinnerTouchArea(), p) || onSettingsButton(*screen, p); };
 }
 
 void setHandle(Home& home, bool open) {

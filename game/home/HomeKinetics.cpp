@@ -153,6 +153,13 @@ void Home::addTouchLayer() {
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, touchLayer);
 }
 
+engine::Rect Home::spinnerTouchArea() const {
+    // A tall frame's extra height lifts the spinner (at H / 2) and what lies above it, so the
+    // area grows by it too and keeps the whole spinner.
+    const float extra = std::max(0.0f, visibleSize.height - 1366);
+    return engine::Rect(0, 150, 768, 800 + extra);
+}
+
 bool Home::onTouchBegan(engine::Touch* touch, engine::Event*) {
     touchBeginPoint = convertToNodeSpace(touch->getLocation());
     startAndClearTime();
@@ -160,7 +167,7 @@ bool Home::onTouchBegan(engine::Touch* touch, engine::Event*) {
     touchMode = 0;
     if (const std::optional<bool> claimed = touchBeganOnSlots()) return *claimed;
     const bool drawerClosed = !drawerHandle || drawerHandle->getName() == "up";
-    if (engine::Rect(0, 150, 768, 800).containsPoint(touchBeginPoint) && drawerClosed) {
+    if (spinnerTouchArea().containsPoint(touchBeginPoint) && drawerClosed) {
         touchMode = 1;
         return true;
     }

@@ -1,5 +1,6 @@
 #include "screens/language/SetLanguageLayer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/Public_universal.h"
@@ -82,7 +83,10 @@ void SetLanguageLayer::onEnterTransitionDidFinish() {
 
 void SetLanguageLayer::addLanguageButton(int index) {
     const LanguageEntry& entry = kEntries[index];
-    const engine::Vec2 place(384, visibleSize.height / 2 + 160.0f * static_cast<float>(3 - index));
+    // 160 apart where there is room; a short frame (a tablet's crop) draws them closer, so the
+    // first and the last stay wholly on screen.
+    const float step = std::min(160.0f, (visibleSize.height - 200) / 6);
+    const engine::Vec2 place(384, visibleSize.height / 2 + step * static_cast<float>(3 - index));
     engine::Menu* menu =
         QuickC::addMenuImage(std::string("LanguageSet/") + entry.normal, std::string("LanguageSet/") + entry.selected,
                              place.x, place.y, 1, this, [this, index](engine::Ref*) { chooseLanguage(index); }, false);

@@ -72,7 +72,8 @@ void shengjiLayer::onEnter() {
     goldData->setTagN(data->getAllSpinnerGold());
     goldData->setNameN(0);
     changeGoldNumUI(goldData->getTagN());
-    drawerHandle = QuickC::addSprite("res/mainInterFace/shanghua_02.png", 384, 13, 5, this);
+    // 28 high: at 14 its lower edge is the screen's, none of it below.
+    drawerHandle = QuickC::addSprite("res/mainInterFace/shanghua_02.png", 384, 14, 5, this);
     if (drawerHandle) drawerHandle->setName("up");
     addUpgradeControls();
     languageIndex = data->getLanguageIndex();

@@ -103,8 +103,10 @@ void WelcomePage::showlayer02() {
         {"zi05_03.png", 2.5f, Vec2(260, h - 634)},
         {"zi06_03.png", 4.5f, Vec2(384, h - 993)},
     };
+    // Out of sight above the top until it drops, however tall the frame.
+    const float above = std::max(1600.0f, h + 234);
     for (const Drop& drop : drops) {
-        engine::Sprite* picture = QuickC::addSprite(words(drop.picture), drop.place.x, 1600, 2, page2Layer);
+        engine::Sprite* picture = QuickC::addSprite(words(drop.picture), drop.place.x, above, 2, page2Layer);
         if (!picture) continue;
         picture->runAction(engine::Sequence::create(
             engine::DelayTime::create(drop.wait), engine::MoveTo::create(0.5f, drop.place),

@@ -113,14 +113,16 @@ TEST_P(HomeScreenshot, ShowsTheSpinnerOverTheBackgroundThroughTheNoBorderView) {
     // Design points, placed on the frame as the view crops and scales them.
     engine::View view("check", frame);
     view.setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
+    // `y` from the visible area's centre, where the spinner stands.
+    const float centre = view.getVisibleOrigin().y + view.getVisibleSize().height / 2;
     const auto pixel = [&](float x, float y) {
-        const engine::Vec2 p = view.designToFrame(engine::Vec2(x, y));
+        const engine::Vec2 p = view.designToFrame(engine::Vec2(x, centre + y));
         return shot.at(static_cast<int>(p.x), static_cast<int>(p.y));
     };
-    EXPECT_TRUE(looksGold(pixel(384, 683))) << std::hex << pixel(384, 683);  // the spinner's cap
-    EXPECT_TRUE(looksRed(pixel(444, 796))) << std::hex << pixel(444, 796);   // its upper arm
-    EXPECT_TRUE(looksRed(pixel(225, 626))) << std::hex << pixel(225, 626);   // its lower left arm
-    EXPECT_TRUE(looksNight(pixel(100, 1166))) << std::hex << pixel(100, 1166);
+    EXPECT_TRUE(looksGold(pixel(384, 0))) << std::hex << pixel(384, 0);      // the spinner's cap
+    EXPECT_TRUE(looksRed(pixel(444, 113))) << std::hex << pixel(444, 113);   // its upper arm
+    EXPECT_TRUE(looksRed(pixel(225, -57))) << std::hex << pixel(225, -57);   // its lower left arm
+    EXPECT_TRUE(looksNight(pixel(100, 483))) << std::hex << pixel(100, 483);
     // The left edge halfway down: the corners hold the function menu and the card slots.
     EXPECT_TRUE(looksNight(shot.at(2, shot.height() / 2))) << std::hex << shot.at(2, shot.height() / 2);
 }

@@ -28,16 +28,21 @@ TEST_P(NoBorderView, ShowsTheCoveredPartOfTheDesignArea) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, NoBorderView,
                          ::testing::Values(ViewCase{1080, 1920, 768, 1365.33f, 0, 0.33f},
-                                           ViewCase{1080, 2340, 630.46f, 1366, 68.77f, 0},
+                                           ViewCase{1080, 2340, 768, 1664, 0, 0},
+                                           ViewCase{720, 1600, 768, 1706.67f, 0, 0},
+                                           ViewCase{900, 2100, 768, 1792, 0, 0},
                                            ViewCase{768, 1024, 768, 1024, 0, 171},
                                            ViewCase{768, 1366, 768, 1366, 0, 0}));
 
+// A tall frame keeps the whole width: its centre is the visible area's, above the design area's.
 TEST(View, FramePixelsRoundTripThroughDesignCoordinates) {
     engine::View view("test", engine::Size(1080, 2340));
     view.setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);
     const engine::Vec2 design = view.frameToDesign(engine::Vec2(540, 1170));
     EXPECT_NEAR(design.x, 384, 0.01);
-    EXPECT_NEAR(design.y, 683, 0.01);
+    EXPECT_NEAR(design.y, 832, 0.01);
+    EXPECT_NEAR(view.frameToDesign(engine::Vec2(0, 0)).x, 0, 0.01);
+    EXPECT_NEAR(view.frameToDesign(engine::Vec2(1080, 0)).x, 768, 0.01);
     const engine::Vec2 back = view.designToFrame(design);
     EXPECT_NEAR(back.x, 540, 0.01);
     EXPECT_NEAR(back.y, 1170, 0.01);

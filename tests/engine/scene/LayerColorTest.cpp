@@ -38,6 +38,23 @@ TEST(LayerColor, CoversTheDesignAreaOrTheGivenSize) {
     }
 }
 
+// A full-screen layer covers what the frame shows: the taller visible area of a tall phone, and
+// still the whole design area where a wide frame crops it.
+TEST(LayerColor, FullScreenCoversTheVisibleAreaOfEveryFrame) {
+    struct Case {
+        Size frame;
+        Size size;
+    };
+    for (const Case& c : {Case{Size(1080, 2340), Size(768, 1664)}, Case{Size(900, 2100), Size(768, 1792)},
+                          Case{Size(768, 1024), Size(768, 1366)}}) {
+        Stage stage(c.frame);
+        LayerColor* layer = LayerColor::create(Color4B{0, 0, 0, 128});
+        ASSERT_NE(layer, nullptr);
+        EXPECT_NEAR(layer->getContentSize().width, c.size.width, 0.01);
+        EXPECT_NEAR(layer->getContentSize().height, c.size.height, 0.01);
+    }
+}
+
 TEST(LayerColor, DrawsItsRectangleAtItsOpacity) {
     Stage stage;
     auto* scene = engine::Scene::create();

@@ -89,7 +89,7 @@ protected:
     /// A point of the screen layer in design coordinates.
     engine::Vec2 world(engine::Vec2 p) const { return screen->convertToWorldSpace(p); }
     engine::Vec2 button() const { return world({384, 180}); }
-    engine::Vec2 handle() const { return world({384, 13}); }
+    engine::Vec2 handle() const { return world({384, 14}); }
     engine::Vec2 cellCentre(std::size_t cell) const {
         const engine::Node* node = screen->backpackEntries[cell].spinnerNode;
         return node->getParent()->convertToWorldSpace(node->getPosition());
