@@ -13,7 +13,7 @@ namespace engine {
 /// file and is reported once through `error`; it never throws.
 class LogFile {
 public:
-    /// Bytes per file: about ten thousand lines, a few days of play.
+    /// Bytes per file: about ten thousand lines.
     static constexpr std::size_t kDefaultLimit = 1024 * 1024;
     /// Longer lines are cut in the file (not on the console or the hook).
     static constexpr std::size_t kMaxLine = 4096;

@@ -68,14 +68,11 @@ void Logger::write(const std::string& line, Level level) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     std::string failure;
-    {
-        std::lock_guard<std::mutex> lock(fileMutex_);
-        if (file_) {
-            file_->append(fileLine(line, level));
-            // A failure line is worth a write of its own: it is often the last before a crash.
-            if (warning) file_->flush();
-            failure = takeFailure();
-        }
+    if (file_) {
+        file_->append(fileLine(line, level));
+        // A failure line is worth a write of its own: it is often the last before a crash.
+        if (warning) file_->flush();
+        failure = takeFailure();
     }
     if (hook_) hook_(line);
     report(failure);
@@ -93,40 +90,24 @@ bool Logger::shownRecently(const std::string& line) {
 }
 
 bool Logger::openFile(const std::string& path, std::size_t limit) {
-    std::string failure;
-    {
-        std::lock_guard<std::mutex> lock(fileMutex_);
-        file_ = std::make_unique<LogFile>(path, limit);
-        failure = takeFailure();
-    }
+    file_ = std::make_unique<LogFile>(path, limit);
+    const std::string failure = takeFailure();
     report(failure);
     return failure.empty();
 }
 
-void Logger::closeFile() {
-    std::lock_guard<std::mutex> lock(fileMutex_);
-    if (file_) file_->flush();
-    file_.reset();
-}
+void Logger::closeFile() { file_.reset(); }
 
 void Logger::flush() {
-    std::string failure;
-    {
-        std::lock_guard<std::mutex> lock(fileMutex_);
-        if (file_) file_->flush();
-        failure = takeFailure();
-    }
-    report(failure);
+    if (!file_) return;
+    file_->flush();
+    report(takeFailure());
 }
 
 void Logger::flushIfDue() {
-    std::string failure;
-    {
-        std::lock_guard<std::mutex> lock(fileMutex_);
-        if (file_) file_->flushIfDue();
-        failure = takeFailure();
-    }
-    report(failure);
+    if (!file_) return;
+    file_->flushIfDue();
+    report(takeFailure());
 }
 
 std::string Logger::takeFailure() {
@@ -136,8 +117,8 @@ std::string Logger::takeFailure() {
     return why;
 }
 
-// Outside the lock, once the file is gone: the line reaches the hook and the console like any
-// other, and cannot fail in its turn.
+// Once the file is gone, so that the line reaches the hook and the console like any other and
+// cannot fail in its turn.
 void Logger::report(const std::string& failure) {
     if (!failure.empty()) write("Logger: " + failure + "; no log file is kept", Level::Warning);
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -20,7 +19,8 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// Where log lines go: a hook that tests use to read them (every line, as written), a log file
-/// (every line, with its time and level) and standard error (by level).
+/// (every line, with its time and level) and standard error (by level). Main thread only, like
+/// everything that logs.
 class Logger {
 public:
     enum class Level { Info, Warning };
@@ -52,14 +52,12 @@ public:
 
 private:
     bool shownRecently(const std::string& line);
-    /// The reason the file closed itself, which drops it; empty while it is open. Under the lock.
+    /// The reason the file closed itself, which drops it; empty while it is open.
     std::string takeFailure();
     void report(const std::string& failure);
 
     Hook hook_;
     Console console_ = Console::Warnings;
-    // The HTTP worker may log while the main thread flushes.
-    std::mutex fileMutex_;
     std::unique_ptr<LogFile> file_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> shown_;
 };
