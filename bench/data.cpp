@@ -23,7 +23,7 @@ public:
         dir_ = pattern;
         engine::Director::destroyInstance();
         auto* director = engine::Director::getInstance();
-        director->logger().setEchoToStderr(false);
+        director->logger().setConsole(engine::Logger::Console::Off);
         director->clock().setFixed(1767268800.0);
         auto& files = director->getFileUtils();
         files.setResourceRoot(WHIRLIGO_RESOURCE_DIR);

@@ -30,6 +30,7 @@
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+constexpr const char* kLogFile = "whirligo.log";
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -87,6 +88,8 @@ bool Player::setUpEngine(std::string& error) {
         setenv("LANG", options_.lang.c_str(), 1);
     }
     auto* director = engine::Director::getInstance();
+    director->logger().setConsole(options_.verbose ? engine::Logger::Console::Everything
+                                                   : engine::Logger::Console::Warnings);
     if (!options_.clock.empty()) {
         double epoch = 0;
         if (!parseLocalTime(options_.clock, epoch)) {
@@ -105,6 +108,7 @@ bool Player::setUpEngine(std::string& error) {
     }
     files.setResourceRoot(resources);
     if (!options_.dataDir.empty()) files.setWritablePath(options_.dataDir);
+    director->logger().openFile(files.getWritablePath() + kLogFile);
     if (!options_.timeUrl.empty()) setenv("WHIRLIGO_TIME_URL", options_.timeUrl.c_str(), 1);
     if (!options_.timeCa.empty()) setenv("WHIRLIGO_TIME_CA", options_.timeCa.c_str(), 1);
 

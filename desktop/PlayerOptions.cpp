@@ -46,6 +46,7 @@ std::string PlayerOptions::usage() {
            "  --time-ca FILE        certificate authority for the server-time service\n"
            "  --lang CODE           the device language (zh, en, de, ru, fr, pt, es; others mean en),\n"
            "                        overriding LC_ALL and LANG\n"
+           "  --verbose             print every log line, not only warnings and errors\n"
            "  --help                this text\n";
 }
 
@@ -83,6 +84,10 @@ bool PlayerOptions::parse(int argc, char** argv, std::string& error) {
         }
         if (arg == "--headless") {
             headless = true;
+            continue;
+        }
+        if (arg == "--verbose") {
+            verbose = true;
             continue;
         }
         auto it = withValue.find(arg);

@@ -23,6 +23,8 @@ struct PlayerOptions {
     std::string timeUrl;
     std::string timeCa;
     std::string lang;
+    /// Every log line on standard error, not only warnings and errors.
+    bool verbose = false;
     bool help = false;
 
     /// Fills the options from argv; false with `error` set on a bad option.

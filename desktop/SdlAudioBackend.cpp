@@ -10,12 +10,12 @@
 
 std::unique_ptr<engine::AudioBackend> SdlAudioBackend::open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        engine::log("audio: no device (%s)", SDL_GetError());
+        engine::warn("audio: no device (%s)", SDL_GetError());
         return nullptr;
     }
     Mix_Init(MIX_INIT_MP3);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        engine::log("audio: cannot open the mixer (%s)", Mix_GetError());
+        engine::warn("audio: cannot open the mixer (%s)", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
@@ -35,7 +35,7 @@ Mix_Chunk* SdlAudioBackend::chunk(const std::string& path) {
     auto it = chunks_.find(path);
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* c = Mix_LoadWAV(path.c_str());
-    if (!c) engine::log("audio: cannot load %s (%s)", path.c_str(), Mix_GetError());
+    if (!c) engine::warn("audio: cannot load %s (%s)", path.c_str(), Mix_GetError());
     chunks_[path] = c;
     return c;
 }

@@ -87,7 +87,7 @@ std::string quietEngine() {
     runDir() = pattern + "/";
     std::atexit(removeRunDir);
     auto* director = engine::Director::getInstance();
-    director->logger().setEchoToStderr(false);
+    director->logger().setConsole(engine::Logger::Console::Off);
     director->getFileUtils().setWritablePath(runDir());
     return runDir();
 }

@@ -19,7 +19,7 @@ GameBench::GameBench(engine::Size frame) {
     dir_ = pattern;
     engine::Director::destroyInstance();
     auto* director = engine::Director::getInstance();
-    director->logger().setEchoToStderr(false);
+    director->logger().setConsole(engine::Logger::Console::Off);
     director->clock().setFixed(1767268800.0);
     auto view = std::make_unique<engine::View>("Whirligo", frame);
     view->setDesignResolutionSize(768, 1366, engine::ResolutionPolicy::NoBorder);

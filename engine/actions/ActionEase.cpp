@@ -6,7 +6,7 @@ namespace engine {
 
 bool ActionEase::init(ActionInterval* action) {
     if (!action) {
-        log("ease: no action to run");
+        warn("ease: no action to run");
         return false;
     }
     inner_ = action;

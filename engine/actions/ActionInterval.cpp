@@ -9,7 +9,7 @@ namespace engine {
 
 bool ActionInterval::initWithDuration(float seconds) {
     if (!std::isfinite(seconds) || seconds < 0) {
-        log("action: bad duration %g s, using 0", static_cast<double>(seconds));
+        warn("action: bad duration %g s, using 0", static_cast<double>(seconds));
         seconds = 0;
     }
     duration_ = seconds;

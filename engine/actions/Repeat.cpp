@@ -11,7 +11,7 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) { return create
 
 bool Repeat::init(FiniteTimeAction* action, unsigned times) {
     if (!action) {
-        log("Repeat: no action to repeat");
+        warn("Repeat: no action to repeat");
         return false;
     }
     inner_ = action;

@@ -14,7 +14,7 @@ RepeatForever* RepeatForever::create(ActionInterval* action) { return createActi
 
 bool RepeatForever::init(ActionInterval* action) {
     if (!action) {
-        log("RepeatForever: no action to repeat");
+        warn("RepeatForever: no action to repeat");
         return false;
     }
     inner_ = action;

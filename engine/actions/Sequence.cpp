@@ -11,7 +11,7 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) { retu
 
 bool Sequence::init(const std::vector<FiniteTimeAction*>& actions) {
     if (actions.empty() || std::find(actions.begin(), actions.end(), nullptr) != actions.end()) {
-        log("Sequence: needs one or more actions and no null among them");
+        warn("Sequence: needs one or more actions and no null among them");
         return false;
     }
     float duration = 0;

@@ -10,7 +10,7 @@ Speed* Speed::create(Action* action, float factor) { return createAction<Speed>(
 
 bool Speed::init(Action* action, float factor) {
     if (!action) {
-        log("Speed: no action to run");
+        warn("Speed: no action to run");
         return false;
     }
     inner_ = action;
@@ -21,7 +21,7 @@ bool Speed::init(Action* action, float factor) {
 void Speed::setSpeed(float factor) {
     // Running time backwards would unwind incremental actions; nothing needs that.
     if (!std::isfinite(factor) || factor < 0) {
-        log("Speed: bad factor %g, using 0", static_cast<double>(factor));
+        warn("Speed: bad factor %g, using 0", static_cast<double>(factor));
         factor = 0;
     }
     factor_ = factor;

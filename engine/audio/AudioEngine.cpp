@@ -21,7 +21,7 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
 unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
     const std::string path = Director::getInstance()->getFileUtils().fullPathForFilename(file);
     if (path.empty()) {
-        log("audio: %s not found", file.c_str());
+        warn("audio: %s not found", file.c_str());
         return 0;
     }
     return backend_->play(path, loop, pitch, pan, gain);

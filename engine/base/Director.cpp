@@ -101,6 +101,7 @@ void Director::swapScene() {
 }
 
 void Director::mainLoop(float dt) {
+    logger_.flushIfDue();
     if (!animating_) return;
     swapScene();
     runMainThreadQueue();

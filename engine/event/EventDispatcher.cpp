@@ -59,7 +59,7 @@ EventDispatcher::~EventDispatcher() {
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!node) {
-        log("EventDispatcher: scene-graph listener without a node ignored");
+        warn("EventDispatcher: scene-graph listener without a node ignored");
         return;
     }
     addRegistration(listener, node, 0);
@@ -71,11 +71,11 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
 
 void EventDispatcher::addRegistration(EventListener* listener, Node* node, int fixedPriority) {
     if (!listener) {
-        log("EventDispatcher: null listener ignored");
+        warn("EventDispatcher: null listener ignored");
         return;
     }
     if (listener->isRegistered()) {
-        log("EventDispatcher: listener added twice; the second time is ignored");
+        warn("EventDispatcher: listener added twice; the second time is ignored");
         return;
     }
     listener->setRegistered(true);
@@ -218,7 +218,7 @@ std::vector<EventDispatcher::ActiveTouch>::iterator EventDispatcher::findTouch(i
 
 void EventDispatcher::touchBegan(int id, Vec2 location) {
     if (findTouch(id) != touches_.end()) {
-        log("EventDispatcher: touch %d began twice; the first one is cancelled", id);
+        warn("EventDispatcher: touch %d began twice; the first one is cancelled", id);
         touchCancelled(id, location);
     }
     DispatchScope scope(*this);

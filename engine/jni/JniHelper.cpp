@@ -64,12 +64,12 @@ JNIEnv* JniHelper::getEnv() {
     const jint state = vm->GetEnv(&env, JNI_VERSION_1_6);
     if (state == JNI_OK) return static_cast<JNIEnv*>(env);
     if (state != JNI_EDETACHED) {
-        log("JNI: no environment for this thread (%d)", static_cast<int>(state));
+        warn("JNI: no environment for this thread (%d)", static_cast<int>(state));
         return nullptr;
     }
     JNIEnv* attached = nullptr;
     if (vm->AttachCurrentThread(reinterpret_cast<void**>(&attached), nullptr) != JNI_OK) {
-        log("JNI: cannot attach this thread to the Java VM");
+        warn("JNI: cannot attach this thread to the Java VM");
         return nullptr;
     }
     attachment.vm = vm;
@@ -123,13 +123,13 @@ void JniHelper::callVoidMethod(JNIEnv* env, jobject object, jmethodID method, co
 bool JniHelper::registerNatives(JNIEnv* env, const char* className, const JNINativeMethod* methods, int count) {
     jclass type = findClass(env, className);
     if (!type) {
-        log("JNI: no class %s for its native methods", className);
+        warn("JNI: no class %s for its native methods", className);
         return false;
     }
     const bool ok = env->RegisterNatives(type, methods, count) == JNI_OK;
     if (!ok) {
         clearException(env);
-        log("JNI: cannot register the native methods of %s", className);
+        warn("JNI: cannot register the native methods of %s", className);
     }
     env->DeleteLocalRef(type);
     return ok;
@@ -139,7 +139,7 @@ bool JniHelper::clearException(JNIEnv* env) {
     if (!env || !env->ExceptionCheck()) return false;
     jthrowable error = env->ExceptionOccurred();
     env->ExceptionClear();
-    log("JNI: Java exception: %s", describe(env, error).c_str());
+    warn("JNI: Java exception: %s", describe(env, error).c_str());
     env->DeleteLocalRef(error);
     return true;
 }

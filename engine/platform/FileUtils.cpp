@@ -124,8 +124,8 @@ std::string FileUtils::getWritablePath() const {
         if (ec) {
             // Every save asks for this path; one line per setting is enough to tell what is wrong.
             if (!writableWarned_) {
-                log("FileUtils: cannot create the writable directory '%s': %s", writablePath_.c_str(),
-                    ec.message().c_str());
+                warn("FileUtils: cannot create the writable directory '%s': %s", writablePath_.c_str(),
+                     ec.message().c_str());
             }
             writableWarned_ = true;
         } else {
@@ -153,7 +153,7 @@ bool FileUtils::isFileExist(const std::string& path) const {
 bool FileUtils::removeFile(const std::string& path) {
     std::string full = writableFullPath(path);
     if (::unlink(full.c_str()) != 0) {
-        if (errno != ENOENT) log("FileUtils: cannot remove '%s': %s", full.c_str(), errnoText(errno).c_str());
+        if (errno != ENOENT) warn("FileUtils: cannot remove '%s': %s", full.c_str(), errnoText(errno).c_str());
         return false;
     }
     return true;
@@ -172,7 +172,7 @@ bool FileUtils::readFile(const std::string& filename, std::string& out, std::str
 std::string FileUtils::getDataFromFile(const std::string& filename) const {
     std::string data;
     std::string why;
-    if (!readFile(filename, data, why)) log("FileUtils: cannot read '%s': %s", filename.c_str(), why.c_str());
+    if (!readFile(filename, data, why)) warn("FileUtils: cannot read '%s': %s", filename.c_str(), why.c_str());
     return data;
 }
 
@@ -180,7 +180,7 @@ std::string FileUtils::writeTemporary(const std::string& data, const std::string
     const std::string target = writableFullPath(path);
     const fs::path parent = fs::path(target).parent_path();
     auto failed = [&target](const std::string& why) {
-        log("FileUtils: cannot write '%s': %s", target.c_str(), why.c_str());
+        warn("FileUtils: cannot write '%s': %s", target.c_str(), why.c_str());
         return std::string();
     };
     std::error_code ec;
@@ -219,7 +219,7 @@ bool FileUtils::writeDataToFile(const std::string& data, const std::string& path
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        log("FileUtils: cannot write '%s': rename failed: %s", target.c_str(), errnoText(err).c_str());
+        warn("FileUtils: cannot write '%s': rename failed: %s", target.c_str(), errnoText(err).c_str());
         return false;
     }
     // The directory is not synced: after a power cut its entry names either the old or the new
@@ -233,11 +233,11 @@ Value FileUtils::readPlist(const std::string& filename, Value::Type expected) co
     std::string why;
     Value root;
     if (!readFile(filename, xml, why)) {
-        log("FileUtils: cannot read property list '%s': %s", filename.c_str(), why.c_str());
+        warn("FileUtils: cannot read property list '%s': %s", filename.c_str(), why.c_str());
     } else if (!Plist::parse(xml, root, &why)) {
-        log("FileUtils: malformed property list '%s': %s", filename.c_str(), why.c_str());
+        warn("FileUtils: malformed property list '%s': %s", filename.c_str(), why.c_str());
     } else if (root.getType() != expected) {
-        log("FileUtils: property list '%s' does not hold %s at its root", filename.c_str(), expectedName);
+        warn("FileUtils: property list '%s' does not hold %s at its root", filename.c_str(), expectedName);
         root = Value();
     }
     return root;

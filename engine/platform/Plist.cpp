@@ -351,9 +351,9 @@ std::string Plist::serialize(const Value& root) {
     Writer out;
     out.write(plist, root);
     if (out.replaced > 0) {
-        log("Plist: %zu characters that XML cannot carry (control characters, bytes that are not UTF-8) "
-            "written as U+FFFD",
-            out.replaced);
+        warn("Plist: %zu characters that XML cannot carry (control characters, bytes that are not UTF-8) "
+             "written as U+FFFD",
+             out.replaced);
     }
     StringWriter writer;
     doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);

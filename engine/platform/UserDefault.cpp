@@ -128,7 +128,7 @@ UserDefault::Attempt UserDefault::tryOpen(const std::string& path, int busyTimeo
     // The first statement reads the header, so a file that is no database fails here.
     std::string mode;
     if ((rc = pragmaText(db_, "PRAGMA journal_mode=WAL", mode)) != SQLITE_OK) return failed(rc);
-    if (mode != "wal") log("UserDefault: '%s' stays in journal mode '%s'", path.c_str(), mode.c_str());
+    if (mode != "wal") warn("UserDefault: '%s' stays in journal mode '%s'", path.c_str(), mode.c_str());
     // Setters run inside frames (gold is stored on every paid turn), so commits must not wait for
     // the disk: with a write-ahead log NORMAL keeps every commit through a crash of the game and
     // never corrupts; a power cut may only lose the last commits before the next checkpoint.
@@ -154,14 +154,14 @@ void UserDefault::moveAside(const std::string& path) const {
     std::string aside = path + ".corrupt";
     for (int n = 2; exists(aside) || exists(aside + "-wal"); ++n) aside = path + ".corrupt" + std::to_string(n);
     if (::rename(path.c_str(), aside.c_str()) != 0) {
-        log("UserDefault: cannot move '%s' aside: %s", path.c_str(), std::strerror(errno));
+        warn("UserDefault: cannot move '%s' aside: %s", path.c_str(), std::strerror(errno));
         return;
     }
     // The log belongs to the old file; left in place it could be replayed into the new one.
     // The -shm index is rebuilt from the log, so it can go.
     if (exists(path + "-wal")) ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
     ::unlink((path + "-shm").c_str());
-    log("UserDefault: moved the unreadable '%s' to '%s' and started afresh", path.c_str(), aside.c_str());
+    warn("UserDefault: moved the unreadable '%s' to '%s' and started afresh", path.c_str(), aside.c_str());
 }
 
 bool UserDefault::ready(bool retry) const {
@@ -174,7 +174,7 @@ bool UserDefault::ready(bool retry) const {
     const int busyTimeout = first ? kBusyTimeoutMs : kRetryBusyTimeoutMs;
     Attempt attempt = tryOpen(path_, busyTimeout, why);
     if (attempt == Attempt::Corrupt) {
-        log("UserDefault: '%s' is damaged (%s)", path_.c_str(), why.c_str());
+        warn("UserDefault: '%s' is damaged (%s)", path_.c_str(), why.c_str());
         moveAside(path_);
         if (!exists(path_)) {
             attempt = tryOpen(path_, busyTimeout, why);
@@ -185,8 +185,8 @@ bool UserDefault::ready(bool retry) const {
         retryPause_ = first ? kFirstRetryPause : std::min(retryPause_ * 2, kLongestRetryPause);
         retryAt_ = now + retryPause_;
         if (first) {
-            log("UserDefault: cannot open '%s' (%s); the store is unavailable, nothing is read or kept until it opens",
-                path_.c_str(), why.c_str());
+            warn("UserDefault: cannot open '%s' (%s); the store is unavailable, nothing is read or kept until it opens",
+                 path_.c_str(), why.c_str());
         }
         state_ = State::Unavailable;
         return false;
@@ -208,7 +208,7 @@ Value UserDefault::lookup(const std::string& key) const {
     if (rc == SQLITE_ROW) {
         value = columnValue(select_);
     } else if (rc != SQLITE_DONE) {
-        log("UserDefault: cannot read '%s': %s", key.c_str(), describe(db_, rc).c_str());
+        warn("UserDefault: cannot read '%s': %s", key.c_str(), describe(db_, rc).c_str());
     }
     sqlite3_reset(select_);
     sqlite3_clear_bindings(select_);
@@ -221,7 +221,7 @@ bool UserDefault::step(sqlite3_stmt* stmt, const char* what, const std::string& 
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (rc != SQLITE_DONE) {
-        log("UserDefault: cannot %s '%s': %s", what, key.c_str(), describe(db_, rc).c_str());
+        warn("UserDefault: cannot %s '%s': %s", what, key.c_str(), describe(db_, rc).c_str());
         return false;
     }
     return true;
@@ -250,7 +250,7 @@ bool UserDefault::store(const std::string& key, const Value& value) {
 
 bool UserDefault::exec(const char* sql) {
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) log("UserDefault: %s failed: %s", sql, describe(db_, rc).c_str());
+    if (rc != SQLITE_OK) warn("UserDefault: %s failed: %s", sql, describe(db_, rc).c_str());
     return rc == SQLITE_OK;
 }
 
@@ -276,7 +276,7 @@ bool UserDefault::commitChanges(const std::vector<Change>& changes) {
 void UserDefault::checkpoint() {
     if (state_ != State::Open) return;
     int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (rc != SQLITE_OK) log("UserDefault: checkpoint of '%s' failed: %s", path_.c_str(), describe(db_, rc).c_str());
+    if (rc != SQLITE_OK) warn("UserDefault: checkpoint of '%s' failed: %s", path_.c_str(), describe(db_, rc).c_str());
 }
 
 bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const {

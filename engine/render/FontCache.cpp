@@ -10,14 +10,14 @@ Font* FontCache::getFont(const std::string& filename) {
     const std::string path =
         filename.empty() ? std::string() : Director::getInstance()->getFileUtils().fullPathForFilename(filename);
     if (path.empty()) {
-        log("FontCache: font '%s' not found", filename.c_str());
+        warn("FontCache: font '%s' not found", filename.c_str());
         return nullptr;
     }
     if (auto it = fonts_.find(path); it != fonts_.end()) return it->second.get();
     std::string error;
     Font* font = Font::createWithFile(path, &error);
     if (!font) {
-        log("FontCache: cannot load font '%s': %s", path.c_str(), error.c_str());
+        warn("FontCache: cannot load font '%s': %s", path.c_str(), error.c_str());
         return nullptr;
     }
     fonts_.emplace(path, font);

@@ -319,7 +319,7 @@ std::uint32_t Renderer::framePixel(int x, int y) const {
 bool Renderer::saveFrame(const std::string& path) const {
     if (!frame_) return false;
     if (cairo_surface_write_to_png(frame_, path.c_str()) != CAIRO_STATUS_SUCCESS) {
-        log("screenshot: cannot write %s", path.c_str());
+        warn("screenshot: cannot write %s", path.c_str());
         return false;
     }
     return true;

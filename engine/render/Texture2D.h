@@ -41,6 +41,11 @@ public:
     /// The resolved file the texture was loaded from; empty for made textures.
     [[nodiscard]] const std::string& getPath() const { return path_; }
     void setPath(const std::string& path) { path_ = path; }
+    /// The name the game knows the picture by: the file name the cache first loaded it under,
+    /// as the game gave it, or the key a made texture is kept under; empty for a texture no
+    /// cache holds.
+    [[nodiscard]] const std::string& getName() const { return name_; }
+    void setName(const std::string& name) { name_ = name; }
     /// Call after drawing into the surface so that cached copies are refreshed.
     void markDirty();
     /// True when every pixel is fully opaque (checked once per change).
@@ -56,6 +61,7 @@ private:
     int width_;
     int height_;
     std::string path_;
+    std::string name_;
     unsigned version_ = 0;
     mutable int opaque_ = -1;  // unknown until asked
 };

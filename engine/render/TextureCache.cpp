@@ -19,27 +19,29 @@ std::string resolve(const std::string& filename) {
 Texture2D* TextureCache::addImage(const std::string& filename) {
     const std::string path = resolve(filename);
     if (path.empty()) {
-        log("TextureCache: picture '%s' not found", filename.c_str());
+        warn("TextureCache: picture '%s' not found", filename.c_str());
         return nullptr;
     }
     if (auto it = textures_.find(path); it != textures_.end()) return it->second.get();
     Image image = Image::fromPngFile(path);
     if (!image.isValid()) {
-        log("TextureCache: cannot decode '%s': %s", path.c_str(), image.error().c_str());
+        warn("TextureCache: cannot decode '%s': %s", path.c_str(), image.error().c_str());
         return nullptr;
     }
     Texture2D* texture = Texture2D::createWithImage(std::move(image));
     if (!texture) {
-        log("TextureCache: cannot make a texture of '%s'", path.c_str());
+        warn("TextureCache: cannot make a texture of '%s'", path.c_str());
         return nullptr;
     }
     texture->setPath(path);
+    texture->setName(filename);
     textures_.emplace(path, texture);
     return texture;
 }
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
     if (!texture || key.empty()) return;
+    if (texture->getName().empty()) texture->setName(key);
     textures_[key] = texture;
 }
 

@@ -23,7 +23,7 @@ bool Armature::init(const std::string& name) {
     if (!Node::init()) return false;
     data_ = Director::getInstance()->getArmatureDataManager().getArmatureData(name);
     if (!data_) {
-        log("Armature: no armature named '%s' is registered", name.c_str());
+        warn("Armature: no armature named '%s' is registered", name.c_str());
         return false;
     }
     setName(name);

@@ -19,7 +19,7 @@ ArmatureAnimation::ArmatureAnimation(Armature& armature) : armature_(armature) {
 void ArmatureAnimation::playWithIndex(int index, int transitionFrames, int loop) {
     const auto& animations = armature_.getArmatureData().animations;
     if (index < 0 || static_cast<std::size_t>(index) >= animations.size()) {
-        log("ArmatureAnimation: armature '%s' has no animation %d", armature_.getArmatureData().name.c_str(), index);
+        warn("ArmatureAnimation: armature '%s' has no animation %d", armature_.getArmatureData().name.c_str(), index);
         return;
     }
     start(index, transitionFrames, loop);
@@ -28,8 +28,8 @@ void ArmatureAnimation::playWithIndex(int index, int transitionFrames, int loop)
 void ArmatureAnimation::play(const std::string& name, int transitionFrames, int loop) {
     const int index = armature_.getArmatureData().animationIndex(name);
     if (index < 0) {
-        log("ArmatureAnimation: armature '%s' has no animation '%s'", armature_.getArmatureData().name.c_str(),
-            name.c_str());
+        warn("ArmatureAnimation: armature '%s' has no animation '%s'", armature_.getArmatureData().name.c_str(),
+             name.c_str());
         return;
     }
     start(index, transitionFrames, loop);

@@ -14,14 +14,14 @@ bool ArmatureDataManager::addArmatureFileInfo(const std::string& path) {
     FileUtils& files = Director::getInstance()->getFileUtils();
     const std::string resolved = files.fullPathForFilename(path);
     if (resolved.empty()) {
-        log("ArmatureDataManager: armature file '%s' not found", path.c_str());
+        warn("ArmatureDataManager: armature file '%s' not found", path.c_str());
         return false;
     }
     std::vector<ArmatureData> armatures;
     std::string error;
     const std::string folder = std::filesystem::path(resolved).parent_path().string();
     if (!ArmatureDataReader::read(files.getDataFromFile(resolved), folder, armatures, error)) {
-        log("ArmatureDataManager: malformed armature file '%s': %s", path.c_str(), error.c_str());
+        warn("ArmatureDataManager: malformed armature file '%s': %s", path.c_str(), error.c_str());
         return false;
     }
 

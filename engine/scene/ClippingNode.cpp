@@ -42,11 +42,11 @@ void ClippingNode::setStencil(Node* stencil) {
 
 void ClippingNode::setAlphaThreshold(float threshold) {
     if (std::isnan(threshold)) {
-        log("ClippingNode: alpha threshold NaN ignored");
+        warn("ClippingNode: alpha threshold NaN ignored");
         return;
     }
     if (threshold < 0 || threshold > 1) {
-        log("ClippingNode: alpha threshold %g clamped to 0..1", static_cast<double>(threshold));
+        warn("ClippingNode: alpha threshold %g clamped to 0..1", static_cast<double>(threshold));
     }
     alphaThreshold_ = std::clamp(threshold, 0.0f, 1.0f);
 }

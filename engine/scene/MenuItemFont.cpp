@@ -49,7 +49,7 @@ void MenuItemFont::resetSettings() { settings() = MenuItemFontSettings(); }
 
 void MenuItemFont::setFontName(const std::string& name) {
     if (name.empty()) {
-        log("MenuItemFont: empty font name ignored");
+        warn("MenuItemFont: empty font name ignored");
         return;
     }
     settings().fontName = name;
@@ -59,7 +59,7 @@ const std::string& MenuItemFont::getFontName() { return settings().fontName; }
 
 void MenuItemFont::setFontSize(float size) {
     if (!(size > 0) || !std::isfinite(size)) {
-        log("MenuItemFont: font size %g ignored", static_cast<double>(size));
+        warn("MenuItemFont: font size %g ignored", static_cast<double>(size));
         return;
     }
     settings().fontSize = size;
@@ -86,9 +86,9 @@ bool MenuItemFont::init(const std::string& text, const Callback& callback) {
     const bool fromName = used < candidatesForName(s.fontName).size();
     if (!fromName && s.reportedMissing.insert(s.fontName).second) {
         if (label) {
-            log("MenuItemFont: no font file for '%s'; using %s", s.fontName.c_str(), candidates[used].c_str());
+            warn("MenuItemFont: no font file for '%s'; using %s", s.fontName.c_str(), candidates[used].c_str());
         } else {
-            log("MenuItemFont: no font file for '%s' and no fallback; text buttons have no label", s.fontName.c_str());
+            warn("MenuItemFont: no font file for '%s' and no fallback; text buttons have no label", s.fontName.c_str());
         }
     }
     return MenuItemLabel::init(label ? static_cast<Node*>(label) : Node::create(), callback);

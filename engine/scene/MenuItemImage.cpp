@@ -15,7 +15,7 @@ Sprite* pictureFrom(MenuItemImage::Source source, const std::string& name) {
 }
 
 Sprite* spriteOf(SpriteFrame* frame, const char* which) {
-    if (!frame) log("MenuItemImage: null sprite frame for the %s picture ignored", which);
+    if (!frame) warn("MenuItemImage: null sprite frame for the %s picture ignored", which);
     return frame ? Sprite::createWithSpriteFrame(frame) : nullptr;
 }
 
@@ -46,7 +46,7 @@ bool MenuItemImage::init(Source source, const std::string& normal, const std::st
                          const std::string& disabled, const Callback& callback) {
     Sprite* normalSprite = pictureFrom(source, normal);
     if (!normalSprite) {
-        log("MenuItemImage: normal picture '%s' unavailable; the button is empty", normal.c_str());
+        warn("MenuItemImage: normal picture '%s' unavailable; the button is empty", normal.c_str());
         normalSprite = Sprite::create();
     }
     return MenuItemSprite::init(normalSprite, pictureFrom(source, selected), pictureFrom(source, disabled), callback);

@@ -15,7 +15,7 @@ MenuItemLabel* MenuItemLabel::create(Node* label, const Callback& callback) {
 bool MenuItemLabel::init(Node* label, const Callback& callback) {
     if (!MenuItem::init(callback)) return false;
     if (!label) {
-        log("MenuItemLabel: no label; the button has no size");
+        warn("MenuItemLabel: no label; the button has no size");
         label = Node::create();
     }
     setLabel(label);
@@ -29,7 +29,7 @@ Node* MenuItemLabel::getLabel() const {
 
 void MenuItemLabel::setLabel(Node* label) {
     if (!label) {
-        log("MenuItemLabel: null label ignored");
+        warn("MenuItemLabel: null label ignored");
         return;
     }
     Node* current = getLabel();

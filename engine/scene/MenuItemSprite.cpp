@@ -28,7 +28,7 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* pressed, Node* disabl
 bool MenuItemSprite::init(Node* normal, Node* pressed, Node* disabled, const Callback& callback) {
     if (!MenuItem::init(callback)) return false;
     if (!normal) {
-        log("MenuItemSprite: no normal picture; the button has no size");
+        warn("MenuItemSprite: no normal picture; the button has no size");
         normal = Node::create();
     }
     setNormalImage(normal);
@@ -41,7 +41,7 @@ void MenuItemSprite::replaceImage(Node*& slot, Node* image, int localZOrder) {
     forgetRemovedImages();
     if (image == slot) return;
     if (image && (image == normalImage_ || image == selectedImage_ || image == disabledImage_)) {
-        log("MenuItemSprite: one node cannot be two pictures of a button; ignored");
+        warn("MenuItemSprite: one node cannot be two pictures of a button; ignored");
         return;
     }
     // Held across the move: the old parent may own the only other reference.
@@ -59,7 +59,7 @@ void MenuItemSprite::replaceImage(Node*& slot, Node* image, int localZOrder) {
 
 void MenuItemSprite::setNormalImage(Node* image) {
     if (!image) {
-        log("MenuItemSprite: null normal picture ignored");
+        warn("MenuItemSprite: null normal picture ignored");
         return;
     }
     replaceImage(normalImage_, image, kNormalZ);

@@ -147,19 +147,19 @@ bool ParticleSystem::init(const std::string& plistFile) {
     FileUtils& files = Director::getInstance()->getFileUtils();
     const std::string resolved = files.fullPathForFilename(plistFile);
     if (resolved.empty()) {
-        log("ParticleSystem: particle file '%s' not found", plistFile.c_str());
+        warn("ParticleSystem: particle file '%s' not found", plistFile.c_str());
         return false;
     }
     const ValueMap dict = files.getValueMapFromFile(resolved);
     if (dict.empty()) {
         // FileUtils has logged what is wrong with the XML itself.
-        log("ParticleSystem: particle file '%s' holds no settings", plistFile.c_str());
+        warn("ParticleSystem: particle file '%s' holds no settings", plistFile.c_str());
         return false;
     }
     ParticleConfig config;
     std::string error;
     if (!readConfig(dict, std::filesystem::path(resolved).parent_path().string(), config, error)) {
-        log("ParticleSystem: malformed particle file '%s': %s", plistFile.c_str(), error.c_str());
+        warn("ParticleSystem: malformed particle file '%s': %s", plistFile.c_str(), error.c_str());
         return false;
     }
     fileName_ = plistFile;
@@ -170,7 +170,7 @@ bool ParticleSystem::init(const std::string& plistFile) {
 bool ParticleSystem::init(int maxParticles) {
     if (!Node::init()) return false;
     if (maxParticles < 1 || maxParticles > kMaxParticlesLimit) {
-        log("ParticleSystem: cannot hold %d particles (1 to %d)", maxParticles, kMaxParticlesLimit);
+        warn("ParticleSystem: cannot hold %d particles (1 to %d)", maxParticles, kMaxParticlesLimit);
         return false;
     }
     ParticleConfig config;

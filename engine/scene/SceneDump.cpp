@@ -79,7 +79,8 @@ void writeActions(Writer& w, const Node& node) {
 
 void writeKindSpecific(Writer& w, const Node& node) {
     if (const auto* sprite = dynamic_cast<const Sprite*>(&node)) {
-        if (!sprite->getFileName().empty()) text(w, "texture", sprite->getFileName());
+        if (!sprite->getPictureName().empty()) text(w, "texture", sprite->getPictureName());
+        if (!sprite->getFrameName().empty()) text(w, "frame", sprite->getFrameName());
         const Rect& r = sprite->getTextureRect();
         w.Key("rect");
         w.StartArray();

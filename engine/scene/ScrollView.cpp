@@ -64,7 +64,7 @@ void ScrollView::setContentSize(const Size& size) {
 
 void ScrollView::setContainer(Node* container) {
     if (!container) {
-        log("ScrollView: null container ignored");
+        warn("ScrollView: null container ignored");
         return;
     }
     if (container == container_.get()) return;
@@ -138,7 +138,7 @@ Vec2 ScrollView::alongDirection(Vec2 v) const {
 
 void ScrollView::setContentOffset(Vec2 offset, bool animated) {
     if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
-        log("ScrollView: offset (%g, %g) ignored", static_cast<double>(offset.x), static_cast<double>(offset.y));
+        warn("ScrollView: offset (%g, %g) ignored", static_cast<double>(offset.x), static_cast<double>(offset.y));
         return;
     }
     stopMotion();
@@ -151,7 +151,7 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
 
 void ScrollView::scrollToPercentVertical(float percent, float seconds, bool attenuated) {
     if (!std::isfinite(percent)) {
-        log("ScrollView: scroll to %g percent ignored", static_cast<double>(percent));
+        warn("ScrollView: scroll to %g percent ignored", static_cast<double>(percent));
         return;
     }
     const float p = std::clamp(percent, 0.0f, 100.0f) / 100.0f;
@@ -162,7 +162,7 @@ void ScrollView::scrollToPercentVertical(float percent, float seconds, bool atte
 
 void ScrollView::scrollToPercentHorizontal(float percent, float seconds, bool attenuated) {
     if (!std::isfinite(percent)) {
-        log("ScrollView: scroll to %g percent ignored", static_cast<double>(percent));
+        warn("ScrollView: scroll to %g percent ignored", static_cast<double>(percent));
         return;
     }
     const float p = std::clamp(percent, 0.0f, 100.0f) / 100.0f;

@@ -18,7 +18,7 @@ Rect wholeOf(const Texture2D* texture) {
 
 SpriteFrame* cachedFrame(const std::string& name) {
     SpriteFrame* frame = Director::getInstance()->getSpriteFrameCache().getSpriteFrameByName(name);
-    if (!frame) log("Sprite: no sprite frame named '%s'", name.c_str());
+    if (!frame) warn("Sprite: no sprite frame named '%s'", name.c_str());
     return frame;
 }
 
@@ -40,7 +40,9 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) { return createNode<Sp
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& frameName) {
     SpriteFrame* frame = cachedFrame(frameName);
-    return frame ? createWithSpriteFrame(frame) : nullptr;
+    Sprite* sprite = frame ? createWithSpriteFrame(frame) : nullptr;
+    if (sprite) sprite->frameName_ = frameName;
+    return sprite;
 }
 
 bool Sprite::init() {
@@ -74,6 +76,7 @@ bool Sprite::init(SpriteFrame* frame) {
 void Sprite::show(Texture2D* texture, const Rect& rect, const std::string& fileName) {
     texture_ = texture;
     fileName_ = fileName;
+    frameName_.clear();
     setTextureRect(rect);
 }
 
@@ -94,7 +97,16 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame) show(frame->getTexture(), frame->getRect(), frame->getFileName());
 }
 
-void Sprite::setSpriteFrame(const std::string& frameName) { setSpriteFrame(cachedFrame(frameName)); }
+void Sprite::setSpriteFrame(const std::string& frameName) {
+    if (SpriteFrame* frame = cachedFrame(frameName)) {
+        setSpriteFrame(frame);
+        frameName_ = frameName;
+    }
+}
+
+const std::string& Sprite::getPictureName() const {
+    return fileName_.empty() && texture_ ? texture_->getName() : fileName_;
+}
 
 SpriteFrame* Sprite::getSpriteFrame() const {
     SpriteFrame* frame = SpriteFrame::create(texture_.get(), rect_);

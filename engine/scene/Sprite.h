@@ -54,6 +54,11 @@ public:
     [[nodiscard]] SpriteFrame* getSpriteFrame() const;
     /// The picture's file name as the game passed it; empty when it came from a texture.
     [[nodiscard]] const std::string& getFileName() const { return fileName_; }
+    /// What the sprite shows, named: its file name, or else the name of the texture its rectangle
+    /// is cut from (see Texture2D::getName); empty for an empty sprite or an unnamed texture.
+    [[nodiscard]] const std::string& getPictureName() const;
+    /// The sprite-frame cache's name of the frame shown, when it came from there by name.
+    [[nodiscard]] const std::string& getFrameName() const { return frameName_; }
 
     /// Mirrors the picture left-right / top-bottom around its centre.
     void setFlippedX(bool flipped) { flippedX_ = flipped; }
@@ -81,6 +86,7 @@ private:
     RefPtr<Texture2D> texture_;
     Rect rect_;
     std::string fileName_;
+    std::string frameName_;
     bool flippedX_ = false;
     bool flippedY_ = false;
     RefPtr<ProgramState> programState_;

@@ -42,13 +42,18 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
-    engine::Director::getInstance()->stopAnimation();
+    auto* director = engine::Director::getInstance();
+    director->stopAnimation();
     // The phone may end a background app without warning; its data should then sit in the
-    // database file alone, which is all that a backup copies.
+    // database file alone, which is all that a backup copies, and its last lines in the log.
     DataHandle::getInstance()->checkpointStore();
+    director->logger().flush();
 }
 
-void AppDelegate::applicationWillTerminate() { DataHandle::getInstance()->checkpointStore(); }
+void AppDelegate::applicationWillTerminate() {
+    DataHandle::getInstance()->checkpointStore();
+    engine::Director::getInstance()->logger().flush();
+}
 
 void AppDelegate::applicationWillEnterForeground() {
     auto* director = engine::Director::getInstance();

@@ -20,7 +20,7 @@ jobject findActivity(JNIEnv* env) {
         jmethodID get = JniHelper::getStaticMethodID(env, type, "getJavaActivity", "()Ljava/lang/Object;");
         activity = JniHelper::callStaticObjectMethod(env, type, get);
     }
-    if (!activity) engine::log("没有初始化成功");
+    if (!activity) engine::warn("没有初始化成功");
     return activity;
 }
 
@@ -30,7 +30,7 @@ template <class Call>
 bool callOnActivity(const char* name, const char* signature, IfMissing ifMissing, Call&& call) {
     JNIEnv* env = JniHelper::getEnv();
     if (!env) {
-        engine::log("没有初始化成功");
+        engine::warn("没有初始化成功");
         return false;
     }
     engine::JniLocalFrame frame(env);
@@ -38,7 +38,7 @@ bool callOnActivity(const char* name, const char* signature, IfMissing ifMissing
     if (!activity) return false;
     jmethodID method = JniHelper::getMethodID(env, activity, name, signature);
     if (!method) {
-        if (ifMissing == IfMissing::Log) engine::log("不存在");
+        if (ifMissing == IfMissing::Log) engine::warn("不存在");
         return false;
     }
     call(env, activity, method);
@@ -64,9 +64,9 @@ void JNICALL nativeSendNotifiByAndroid(JNIEnv*, jobject) {
     try {
         sendNotifiByAndroid();
     } catch (const std::exception& error) {
-        engine::log("安卓奖励视频回调: %s", error.what());
+        engine::warn("安卓奖励视频回调: %s", error.what());
     } catch (...) {
-        engine::log("安卓奖励视频回调: unknown exception");
+        engine::warn("安卓奖励视频回调: unknown exception");
     }
 }
 

@@ -80,12 +80,12 @@ void carryOut(const std::string& dir, const Journal& journal) {
     for (const auto& [from, to] : journal.renames) {
         if (!exists(dir + from)) continue;
         if (::rename((dir + from).c_str(), (dir + to).c_str()) != 0) {
-            engine::log("DataCommit: cannot rename '%s' to '%s': %s", from.c_str(), to.c_str(), std::strerror(errno));
+            engine::warn("DataCommit: cannot rename '%s' to '%s': %s", from.c_str(), to.c_str(), std::strerror(errno));
         }
     }
     for (const std::string& name : journal.removals) {
         if (::unlink((dir + name).c_str()) != 0 && errno != ENOENT) {
-            engine::log("DataCommit: cannot delete '%s': %s", name.c_str(), std::strerror(errno));
+            engine::warn("DataCommit: cannot delete '%s': %s", name.c_str(), std::strerror(errno));
         }
     }
 }
@@ -114,7 +114,7 @@ void sweepTemporaries(const std::string& dir) {
         if (!isTemporary(name) || !entry.is_regular_file(ec)) continue;
         if (::unlink(entry.path().c_str()) == 0) ++removed;
     }
-    if (removed > 0) engine::log("DataCommit: deleted %d unfinished temporary files in '%s'", removed, dir.c_str());
+    if (removed > 0) engine::warn("DataCommit: deleted %d unfinished temporary files in '%s'", removed, dir.c_str());
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ bool DataCommit::apply(const std::string& dir, const engine::FileUtils& files, e
     Journal journal;
     journal.keys.assign(keys_.begin(), keys_.end());
     auto refuse = [this](const char* why) {
-        engine::log("DataCommit: %s; %zu table and %zu key changes are not saved", why, tables_.size(), keys_.size());
+        engine::warn("DataCommit: %s; %zu table and %zu key changes are not saved", why, tables_.size(), keys_.size());
         clear();
         return false;
     };
@@ -216,17 +216,17 @@ void DataCommit::recover(const std::string& dir, const engine::FileUtils& files,
             // it for a look, and forget the commit, whose temporaries go below.
             const std::string aside = journalPath + ".corrupt";
             ::rename(journalPath.c_str(), aside.c_str());
-            engine::log("DataCommit: the journal '%s' cannot be read (%s); moved to '%s'", journalPath.c_str(),
-                        why.empty() ? "not a journal" : why.c_str(), aside.c_str());
+            engine::warn("DataCommit: the journal '%s' cannot be read (%s); moved to '%s'", journalPath.c_str(),
+                         why.empty() ? "not a journal" : why.c_str(), aside.c_str());
         } else if (!store.commitChanges(journal.keys)) {
-            engine::log("DataCommit: an interrupted commit waits in '%s': the preferences store cannot take it now",
-                        journalPath.c_str());
+            engine::warn("DataCommit: an interrupted commit waits in '%s': the preferences store cannot take it now",
+                         journalPath.c_str());
             return;
         } else {
             carryOut(dir, journal);
             ::unlink(journalPath.c_str());
-            engine::log("DataCommit: completed a commit that was interrupted (%zu files, %zu keys)",
-                        journal.renames.size() + journal.removals.size(), journal.keys.size());
+            engine::warn("DataCommit: completed a commit that was interrupted (%zu files, %zu keys)",
+                         journal.renames.size() + journal.removals.size(), journal.keys.size());
         }
     }
     sweepTemporaries(dir);

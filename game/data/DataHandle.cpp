@@ -92,7 +92,7 @@ std::int64_t DataHandle::getAllSpinnerGold() { return wholeAmount(doubleOr(keyVa
 
 void DataHandle::setAllSpinnerGold(double gold) {
     if (refusedAmount(gold)) {
-        engine::log("数值越界");
+        engine::warn("数值越界");
         return;
     }
     CommitScope commit;
@@ -140,7 +140,7 @@ double DataHandle::getAllCircleNum() { return doubleOr(keyValue("_AllCircleNum")
 
 void DataHandle::setAllCircleNum(double circles) {
     if (refusedAmount(circles)) {
-        engine::log("数值越界");
+        engine::warn("数值越界");
         return;
     }
     setKey("_AllCircleNum", circles);
@@ -150,7 +150,7 @@ std::int64_t DataHandle::getHistoryAllGoldNum() { return wholeAmount(doubleOr(ke
 
 void DataHandle::setHistoryAllGoldNum(double gold) {
     if (refusedAmount(gold)) {
-        engine::log("_GoldNum:%f<0", gold);
+        engine::warn("_GoldNum:%f<0", gold);
         return;
     }
     setKey("_HistoryAllGoldNum", gold);
@@ -162,7 +162,7 @@ std::int64_t DataHandle::getHistoryAllDiamondNum() {
 
 void DataHandle::setHistoryAllDiamondNum(double diamonds) {
     if (refusedAmount(diamonds)) {
-        engine::log("_DiamondNum:%f<0", diamonds);
+        engine::warn("_DiamondNum:%f<0", diamonds);
         return;
     }
     setKey("HistoryAllDiamondNum", diamonds);
@@ -172,7 +172,7 @@ std::int64_t DataHandle::getHistoryAllBoxNum() { return wholeAmount(doubleOr(key
 
 void DataHandle::setHistoryAllBoxNum(double boxes) {
     if (refusedAmount(boxes)) {
-        engine::log("_BoxNum:%f<0", boxes);
+        engine::warn("_BoxNum:%f<0", boxes);
         return;
     }
     setKey("HistoryAllBoxNum", boxes);
@@ -222,7 +222,7 @@ int DataHandle::getLanguageIndex() {
 
 void DataHandle::resetAllData() {
     if (!isStoreAvailable()) {
-        engine::log("DataHandle: the preferences store is unavailable; the new-game reset does not run");
+        engine::warn("DataHandle: the preferences store is unavailable; the new-game reset does not run");
         return;
     }
     CommitScope commit;
@@ -257,7 +257,7 @@ bool DataHandle::isStoreAvailable() {
 
 bool DataHandle::mayStartNewGame() {
     if (!isStoreAvailable()) {
-        engine::log("DataHandle: the preferences store is unavailable; no new game is started");
+        engine::warn("DataHandle: the preferences store is unavailable; no new game is started");
         return false;
     }
     checkLostPreferences();
@@ -267,11 +267,11 @@ bool DataHandle::mayStartNewGame() {
 void DataHandle::checkLostPreferences() {
     if (!isStoreAvailable() || !store().startedAfresh()) return;
     if (!keyValue("_isGuideFinish").isNull() || !tablesShowProgress()) {
-        engine::log("DataHandle: the preferences were lost (their file was damaged)");
+        engine::warn("DataHandle: the preferences were lost (their file was damaged)");
         return;
     }
-    engine::log("DataHandle: the preferences were lost (their file was damaged); the tables show a game in "
-                "progress, so they are kept and the guide counts as done");
+    engine::warn("DataHandle: the preferences were lost (their file was damaged); the tables show a game in "
+                 "progress, so they are kept and the guide counts as done");
     setIsGuideFinish(true);
     Public_universal::getInstance()->setFirstOpen(false);
 }
@@ -332,7 +332,7 @@ bool DataHandle::restoreTable(const std::string& path) {
     std::error_code ec;
     std::filesystem::rename(path, aside, ec);
     if (ec) {
-        engine::log("DataHandle: cannot move the unreadable '%s' aside: %s", path.c_str(), ec.message().c_str());
+        engine::warn("DataHandle: cannot move the unreadable '%s' aside: %s", path.c_str(), ec.message().c_str());
         return false;
     }
     const std::string backup = path + DataCommit::kBackup;
@@ -341,11 +341,11 @@ bool DataHandle::restoreTable(const std::string& path) {
     engine::Value root;
     if (files().readFile(backup, bytes, why) && engine::Plist::parse(bytes, root, &why) &&
         root.getType() == engine::Value::Type::Map && files().writeDataToFile(bytes, path)) {
-        engine::log("DataHandle: '%s' could not be read; moved it to '%s' and restored its last good copy", path.c_str(),
-                    aside.c_str());
+        engine::warn("DataHandle: '%s' could not be read; moved it to '%s' and restored its last good copy", path.c_str(),
+                     aside.c_str());
     } else {
-        engine::log("DataHandle: '%s' could not be read; moved it to '%s'; it has no good copy, so the default "
-                    "table comes back", path.c_str(), aside.c_str());
+        engine::warn("DataHandle: '%s' could not be read; moved it to '%s'; it has no good copy, so the default "
+                     "table comes back", path.c_str(), aside.c_str());
     }
     return true;
 }
@@ -357,8 +357,8 @@ std::string DataHandle::workingCopy(const std::string& fileName) {
     const engine::ValueMap defaults = files().getValueMapFromFile(source);
     // An empty copy would stand in for the defaults for good; without one the next call tries again.
     if (defaults.empty()) {
-        engine::log("DataHandle: the default table '%s' is missing or unreadable; '%s' not created", source.c_str(),
-                    path.c_str());
+        engine::warn("DataHandle: the default table '%s' is missing or unreadable; '%s' not created", source.c_str(),
+                     path.c_str());
         return path;
     }
     // The defaults are what a missing table reads as anyway, so this is no change of state.
@@ -372,12 +372,12 @@ void DataHandle::changeEntry(const std::string& path, const std::string& entryKe
     const engine::ValueMap* fields = engine::mapAt(table, entryKey);
     if (!fields) return;
     if (engine::valueAt(*fields, key).isNull()) {
-        engine::log("%s-changeStr:%s 不存在", what, key.c_str());
+        engine::warn("%s-changeStr:%s 不存在", what, key.c_str());
         return;
     }
     // The format cannot hold a null, so storing one would delete the key.
     if (value.isNull()) {
-        engine::log("%s-changeStr:%s: a null value cannot be stored", what, key.c_str());
+        engine::warn("%s-changeStr:%s: a null value cannot be stored", what, key.c_str());
         return;
     }
     engine::ValueMap changed = table;

@@ -29,7 +29,7 @@ engine::Value DataHandle::valueFromJsonString(const std::string& json) {
     // per nesting level, so hostile text cannot exhaust the stack.
     document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (document.HasParseError()) {
-        engine::log("string 转 json 失败");
+        engine::warn("string 转 json 失败");
         return {};
     }
     return valueFromJsonValue(document);
@@ -39,7 +39,7 @@ engine::Value DataHandle::valueFromJsonValue(const rapidjson::Value& json) {
     bool tooDeep = false;
     engine::Value value = jsonToValue(json, 0, tooDeep);
     if (tooDeep) {
-        engine::log("DataHandle: JSON nested deeper than %d levels; read as nothing", kMaxDepth);
+        engine::warn("DataHandle: JSON nested deeper than %d levels; read as nothing", kMaxDepth);
         return {};
     }
     return value;

@@ -47,16 +47,16 @@ bool isHttps(const std::string& url) {
 std::string responseBody(const engine::HttpResponse* response) {
     std::string body;
     if (!response) {
-        engine::log("response = null");
+        engine::warn("response = null");
         return body;
     }
-    if (!response->getErrorBuffer().empty()) engine::log("%s", response->getErrorBuffer().c_str());
+    if (!response->getErrorBuffer().empty()) engine::warn("%s", response->getErrorBuffer().c_str());
     if (response->getResponseCode() == 200) {
         const auto& data = response->getResponseData();
         body.assign(data.begin(), data.end());
-        if (body.empty()) engine::log("data size = %lu", static_cast<unsigned long>(data.size()));
+        if (body.empty()) engine::warn("data size = %lu", static_cast<unsigned long>(data.size()));
     } else {
-        engine::log("code = %ld", response->getResponseCode());
+        engine::warn("code = %ld", response->getResponseCode());
     }
     return body;
 }
@@ -104,7 +104,7 @@ std::optional<std::string> serverDateTime(const engine::Value& reply) {
     const engine::Value* dateTime = data ? member(*data, "DateTime", Type::String) : nullptr;
     if (!dateTime) return std::nullopt;
     if (!isStamp(dateTime->asString())) {
-        engine::log("server time '%s' is not a date and time; not used", dateTime->asString().c_str());
+        engine::warn("server time '%s' is not a date and time; not used", dateTime->asString().c_str());
         return std::nullopt;
     }
     return dateTime->asString();
@@ -201,7 +201,7 @@ void DataHandle::requestServerTime(std::function<void(const std::string& dateTim
     if (!callback) return;
     const std::string base = serverTimeBase();
     if (!isHttps(base)) {
-        engine::log("server-time URL is not HTTPS: %s", base.c_str());
+        engine::warn("server-time URL is not HTTPS: %s", base.c_str());
         engine::log("请求服务器时间失败");
         callback("");
         return;

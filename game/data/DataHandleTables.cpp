@@ -72,7 +72,7 @@ void DataHandle::refreshBackpackInfoToPlist() {
         engine::ValueMap& fields = entry->second.asValueMap();
         auto field = fields.find("currentSlotSpinnerId");
         if (field == fields.end() || field->second.isNull()) {
-            engine::log("Backpack-changeStr:%s 不存在", "currentSlotSpinnerId");
+            engine::warn("Backpack-changeStr:%s 不存在", "currentSlotSpinnerId");
             continue;
         }
         const engine::Value number(spinners[c].spinnerIndex);
@@ -88,14 +88,14 @@ bool DataHandle::addBackpackInfoToPlist(const engine::Value& entry) {
     engine::log("setBackpack-path2:%s", path.c_str());
     // A cell that is no dictionary would end every later read of the backpack at it.
     if (entry.getType() != engine::Value::Type::Map) {
-        engine::log("DataHandle: a backpack cell must be a dictionary; nothing added");
+        engine::warn("DataHandle: a backpack cell must be a dictionary; nothing added");
         return false;
     }
     bool readable = false;
     engine::ValueMap table = readTable(path, &readable);
     // Appending to a table that could not be read would replace every cell it holds.
     if (!readable) {
-        engine::log("DataHandle: '%s' cannot be read; nothing added", path.c_str());
+        engine::warn("DataHandle: '%s' cannot be read; nothing added", path.c_str());
         return false;
     }
     const std::string spinnerId = engine::valueAt(entry.asValueMap(), "currentSlotSpinnerId").asString();
@@ -106,7 +106,7 @@ bool DataHandle::addBackpackInfoToPlist(const engine::Value& entry) {
     }
     const std::string key = cellKey(static_cast<std::int64_t>(getBackpackInfoFromPlist().size()));
     if (table.count(key) > 0) {
-        engine::log("%s已经存在", key.c_str());
+        engine::warn("%s已经存在", key.c_str());
         return false;
     }
     table[key] = entry;

@@ -133,7 +133,7 @@ int LittleGiftTimer::getTodayDate() {
 int LittleGiftTimer::readTime() {
     const std::int64_t stored = readTimePlist("UnitTime").asInt64();
     if (stored < 0) {
-        engine::log("Time.plist: UnitTime %lld below 0, counted as 0", static_cast<long long>(stored));
+        engine::warn("Time.plist: UnitTime %lld below 0, counted as 0", static_cast<long long>(stored));
         return 0;
     }
     return static_cast<int>(std::min<std::int64_t>(stored, INT_MAX));

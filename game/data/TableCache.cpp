@@ -33,7 +33,7 @@ const engine::ValueMap& TableCache::read(const std::string& path, bool* readable
     std::string bytes;
     std::string why;
     if (!engine::Director::getInstance()->getFileUtils().readFile(path, bytes, why)) {
-        engine::log("TableCache: cannot read property list '%s': %s", path.c_str(), why.c_str());
+        engine::warn("TableCache: cannot read property list '%s': %s", path.c_str(), why.c_str());
         entry = Entry{{}, false, false, {}, {}, entry.lastUse};
         if (readable) *readable = false;
         return entry.table;
@@ -54,7 +54,7 @@ const engine::ValueMap& TableCache::read(const std::string& path, bool* readable
         entry.table = std::move(root.asValueMap());
     }
     // Logged on every read, as a read without the cache would.
-    if (!entry.readable) engine::log("TableCache: malformed property list '%s': %s", path.c_str(), entry.why.c_str());
+    if (!entry.readable) engine::warn("TableCache: malformed property list '%s': %s", path.c_str(), entry.why.c_str());
     if (readable) *readable = entry.readable;
     return entry.table;
 }

@@ -57,7 +57,7 @@ void drawDigitRow(std::vector<engine::Sprite*>& sprites, int count, const char* 
 // Counts are never negative in the store; a negative one is drawn as 0.
 int drawableCount(int count, const char* what) {
     if (count >= 0) return count;
-    engine::log("%s: count %d below 0, drawn as 0", what, count);
+    engine::warn("%s: count %d below 0, drawn as 0", what, count);
     return 0;
 }
 

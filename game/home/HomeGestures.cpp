@@ -107,7 +107,7 @@ bool droppedOnMainSpinner(const Home& home, engine::Vec2 p) {
 bool startDrag(Home& home, engine::Node* source, const std::string& spinnerId, engine::Vec2 at, int fromIndex) {
     engine::Sprite* sprite = QuickC::addSprite(spinnerPicture(spinnerId), at.x, at.y, kDraggedZ, &home);
     if (!sprite) {
-        engine::log("drag: spinner %s has no picture", spinnerId.c_str());
+        engine::warn("drag: spinner %s has no picture", spinnerId.c_str());
         return false;
     }
     source->setVisible(false);
@@ -160,7 +160,7 @@ void offerSlotUnlock(Home& home, int slot) {
         return;
     }
     if (slot >= kOfferCount) {
-        engine::log("unlock offer: card slot %d has no price", slot);
+        engine::warn("unlock offer: card slot %d has no price", slot);
         return;
     }
     const UnlockOffer& offer = kUnlockOffers[slot];

@@ -305,7 +305,7 @@ void Home::openGuide(int step) {
             openExtraProfit(false);
             break;
         default:
-            engine::log("openGuide: no step %d", step);
+            engine::warn("openGuide: no step %d", step);
             break;
     }
 }

@@ -87,7 +87,7 @@ int Home::functionButtonAt(engine::Vec2 point) const {
 
 void Home::jumpToFunctionInterface(int index) {
     if (index < 0 || index >= kFunctionCount || functionMenuButtons.size() != kFunctionCount) {
-        engine::log("jumpToFunctionInterface: no function %d", index);
+        engine::warn("jumpToFunctionInterface: no function %d", index);
         return;
     }
     const auto highlight = [this](int open) {
@@ -110,7 +110,7 @@ void Home::jumpToFunctionInterface(int index) {
     engine::Layer* layer = createFunctionLayer(index);
     if (!layer) {
         // The screen is not shown: the Home screen stays the open function.
-        engine::log("jumpToFunctionInterface: function %d could not be created", index);
+        engine::warn("jumpToFunctionInterface: function %d could not be created", index);
         highlight(0);
         setTag(0);
         return;

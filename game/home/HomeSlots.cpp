@@ -84,7 +84,7 @@ void Home::setNewMainSpinner(const std::string& spinnerId) {
     const std::string picture = spinnerPicture(spinnerId);
     if (picture.empty()) {
         // A stored id the catalogue does not know would leave a spinner that never pays.
-        engine::log("setNewMainSpinner: spinner %s is not in the catalogue", spinnerId.c_str());
+        engine::warn("setNewMainSpinner: spinner %s is not in the catalogue", spinnerId.c_str());
         if (mainSpinner) return;
         if (spinnerId != kFirstSpinnerId) {
             setNewMainSpinner(kFirstSpinnerId);
@@ -160,8 +160,8 @@ void Home::addOrRefreshSlots() {
         const std::string picture = spinnerPicture(slot.currentSlotSpinnerId);
         if (picture.empty()) {
             // The slot keeps its stored id; it just shows nothing and earns nothing.
-            engine::log("addOrRefreshSlots: card slot %zu holds spinner %s, which is not in the catalogue", j,
-                        slot.currentSlotSpinnerId.c_str());
+            engine::warn("addOrRefreshSlots: card slot %zu holds spinner %s, which is not in the catalogue", j,
+                         slot.currentSlotSpinnerId.c_str());
             continue;
         }
         if (auto* spinner = QuickC::addSprite(picture, x, kSlotY, 2, this)) {
@@ -212,8 +212,8 @@ void Home::BackpacksInit() {
     const std::vector<SpinnerModel> catalogue = data->getSpinnerAllInfoFromPlist();
     if (backpackEntries.size() > catalogue.size()) {
         // A cell takes its picture from the catalogue entry at its own position.
-        engine::log("BackpacksInit: %zu backpack cells but %zu spinners; the extra cells are not shown",
-                    backpackEntries.size(), catalogue.size());
+        engine::warn("BackpacksInit: %zu backpack cells but %zu spinners; the extra cells are not shown",
+                     backpackEntries.size(), catalogue.size());
         backpackEntries.resize(catalogue.size());
     }
     for (std::size_t i = 0; i < backpackEntries.size(); ++i) {

@@ -8,7 +8,7 @@
 std::vector<engine::Sprite*> DigitRow::add(long long amount, const std::string& strip, int cellWidth, int cellHeight,
                                            int centreX, float y, int z, engine::Node* parent) {
     if (amount < 0) {
-        engine::log("DigitRow: amount %lld below 0, drawn as 0", amount);
+        engine::warn("DigitRow: amount %lld below 0, drawn as 0", amount);
         amount = 0;
     }
     const std::string digits = std::to_string(amount);

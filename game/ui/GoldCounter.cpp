@@ -48,7 +48,7 @@ void GoldCounter::draw(std::vector<engine::Sprite*>& sprites, std::int64_t gold,
     for (const std::string& token : DataHandle::getInstance()->getConvertByNum(gold)) {
         const TokenCell cell = cellOf(token);
         if (!cell.strip) {
-            engine::log("changeGoldNumUI: no picture for \"%s\", left out", token.c_str());
+            engine::warn("changeGoldNumUI: no picture for \"%s\", left out", token.c_str());
             continue;
         }
         cells.push_back(cell);

@@ -62,7 +62,7 @@ engine::Label* QuickC::addLabelTTF(const std::string& text, float x, float y, en
     auto* label = engine::Label::createWithTTF(text, fontFile, static_cast<float>(fontSize), engine::Size(0, 0),
                                                engine::TextHAlign::Left, engine::TextVAlign::Top);
     if (!label) {
-        engine::log("Quick::addLabelTTF fail");
+        engine::warn("Quick::addLabelTTF fail");
         return nullptr;
     }
     label->setPosition(x, y);
@@ -138,7 +138,7 @@ engine::Armature* QuickC::addAnimature(const std::string& name, const std::strin
     auto* director = engine::Director::getInstance();
     const std::string path = director->getFileUtils().fullPathForFilename(file);
     if (path.empty()) {
-        engine::log("armture %s not exsit", name.c_str());
+        engine::warn("armture %s not exsit", name.c_str());
         return nullptr;
     }
     // Read anew every time, so that a changed description replaces the one seen before.
@@ -223,7 +223,7 @@ std::vector<int> QuickC::getrandom(int low, int high, int count) {
 void QuickC::gradientToWhite(engine::Node* node, float duration) {
     auto* sprite = dynamic_cast<engine::Sprite*>(node);
     if (!sprite) {
-        engine::log("gradientToWhite: not a sprite");
+        engine::warn("gradientToWhite: not a sprite");
         return;
     }
     // The whitening itself is a program the renderer runs on the CPU; the node only carries

@@ -3,6 +3,8 @@
 //   WHIRLIGO_FAULT_KILL_AFTER=N  SIGKILL the process right after its N-th write, rename, delete
 //                                or sync there (N counts from 1);
 //   WHIRLIGO_FAULT_FULL=1        writes there fail with ENOSPC, as on a full disk.
+// The player's log file there ("whirligo.log", "whirligo.log.1") is not saved state: a full disk
+// refuses its writes too, but they are not counted, so that counts do not hang on when it flushes.
 // At exit it prints "fault-shim: N operations" to standard error.
 #include <cerrno>
 #include <csignal>
@@ -55,18 +57,23 @@ bool inDir(const char* path) {
     return full.compare(0, dir.size(), dir) == 0;
 }
 
-bool fdInDir(int fd) {
-    if (settings().dir.empty()) return false;
+bool isLog(const char* path) { return std::strstr(path, "/whirligo.log") != nullptr; }
+
+// The file behind `fd` when it is a regular file in the directory; empty otherwise.
+std::string fdTarget(int fd) {
+    if (settings().dir.empty()) return {};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
     char link[64];
     char target[PATH_MAX];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n <= 0) return false;
+    if (n <= 0) return {};
     target[n] = '\0';
-    return inDir(target);
+    return inDir(target) ? std::string(target) : std::string();
 }
+
+bool fdInDir(int fd) { return !fdTarget(fd).empty(); }
 
 void counted() {
     ++g_count;
@@ -90,13 +97,13 @@ extern "C" {
 
 ssize_t write(int fd, const void* buf, size_t count) {
     static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-    const bool ours = fdInDir(fd);
-    if (ours && settings().full) {
+    const std::string target = fdTarget(fd);
+    if (!target.empty() && settings().full) {
         errno = ENOSPC;
         return -1;
     }
     const ssize_t n = real(fd, buf, count);
-    if (ours) counted();
+    if (!target.empty() && !isLog(target.c_str())) counted();
     return n;
 }
 
@@ -140,7 +147,7 @@ int fdatasync(int fd) {
 int rename(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("rename");
     const int rc = real(from, to);
-    if (inDir(to)) counted();
+    if (inDir(to) && !isLog(to)) counted();
     return rc;
 }
 

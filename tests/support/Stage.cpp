@@ -28,7 +28,8 @@ std::filesystem::path makeTempDir() {
 Stage::Stage(engine::Size frameSize) : writable_(makeTempDir()) {
     engine::Director::destroyInstance();
     auto* director = engine::Director::getInstance();
-    director->logger().setEchoToStderr(std::getenv("WHIRLIGO_TEST_LOG") != nullptr);
+    director->logger().setConsole(std::getenv("WHIRLIGO_TEST_LOG") ? engine::Logger::Console::Everything
+                                                                    : engine::Logger::Console::Off);
     director->logger().setHook([this](const std::string& line) { logs_.push_back(line); });
     director->clock().setFixed(kStartTime);
     director->random().seed(20261223);

@@ -122,7 +122,7 @@ Progress progressOf(int kind, int achievement) {
 int rewardOf(int achievement) {
     const int reward = DataHandle::getInstance()->getAchInfoFromPlist(achievement, "receiveDiamondNum").asInt();
     if (reward >= 0) return reward;
-    engine::log("chengjiuLayer: reward %d of achievement %d below 0, paid as 0", reward, achievement);
+    engine::warn("chengjiuLayer: reward %d of achievement %d below 0, paid as 0", reward, achievement);
     return 0;
 }
 
@@ -242,7 +242,7 @@ engine::Node* chengjiuLayer::addRow(int kind, int achievement, const std::vector
     const Tier& tier = tierOf(kind, achievement);
     engine::Sprite* frame = QuickC::addSprite(tier.frame, 384, 0, 1, achContainer);
     if (!frame) {
-        engine::log("chengjiuLayer: no frame picture %s", tier.frame);
+        engine::warn("chengjiuLayer: no frame picture %s", tier.frame);
         return nullptr;
     }
     addRewardPictures(kind, achievement, frame);

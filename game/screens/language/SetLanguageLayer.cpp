@@ -76,7 +76,7 @@ void SetLanguageLayer::onEnterTransitionDidFinish() {
     if (isEntry(current)) {
         showEntry(current, true);
     } else {
-        engine::log("language index %d has no entry; none is highlighted", current);
+        engine::warn("language index %d has no entry; none is highlighted", current);
     }
     takeAllTouches();
 }
@@ -120,7 +120,7 @@ void SetLanguageLayer::setLanguage(int index) {
     const std::string path = languageFile();
     engine::ValueMap dict = files.isFileExist(path) ? files.getValueMapFromFile(path) : engine::ValueMap{};
     dict["CurLanguage"] = engine::Value(index);
-    if (!files.writeValueMapToFile(dict, path)) engine::log("cannot store the language in %s", path.c_str());
+    if (!files.writeValueMapToFile(dict, path)) engine::warn("cannot store the language in %s", path.c_str());
 }
 
 int SetLanguageLayer::getLanguage() { return DataHandle::getInstance()->getLanguageIndex(); }

@@ -246,7 +246,7 @@ void shengjiLayer::setNewUpgradeSpinner(const std::string& spinnerId) {
     const float h = visibleSize.height;
     const std::string picture = DataHandle::getInstance()->getSpinnerInfoFromPlist(spinnerId, "SpinnerPrefer").asString();
     if (picture.empty()) {
-        engine::log("setNewUpgradeSpinner: spinner \"%s\" has no picture; the stand stays empty", spinnerId.c_str());
+        engine::warn("setNewUpgradeSpinner: spinner \"%s\" has no picture; the stand stays empty", spinnerId.c_str());
     } else if ((upgradeSpinner = QuickC::addSprite(picture, 384, h / 2, 2, this))) {
         upgradeSpinner->setName(spinnerId);
         upgradeSpinner->setPositionY(drawerClosed() ? h / 2 : h / 2 - 200);
@@ -308,8 +308,8 @@ void shengjiLayer::BackpacksInit() {
     const std::vector<SpinnerModel> catalogue = data->getSpinnerAllInfoFromPlist();
     if (backpackEntries.size() > catalogue.size()) {
         // A cell takes its picture from the catalogue entry at its own position.
-        engine::log("BackpacksInit: %zu backpack cells but %zu spinners; the extra cells are not shown",
-                    backpackEntries.size(), catalogue.size());
+        engine::warn("BackpacksInit: %zu backpack cells but %zu spinners; the extra cells are not shown",
+                     backpackEntries.size(), catalogue.size());
         backpackEntries.resize(catalogue.size());
     }
     for (std::size_t i = 0; i < backpackEntries.size(); ++i) {

@@ -57,8 +57,8 @@ std::vector<std::string> labelTexts(const rapidjson::Value& root) {
 std::string goldCounter(const rapidjson::Value& root, double row) {
     std::vector<std::pair<double, int>> digits;
     for (const auto* n : findDumpNodes(root, [&](const rapidjson::Value& v) {
-             return v.HasMember("rect") && !v.HasMember("texture") && std::abs(v["world"][1].GetDouble() - row) < 0.5 &&
-                    v["rect"][2].GetDouble() == 50 && v["rect"][3].GetDouble() == 70;
+             return member(v, "texture") == "res/mainInterFace/fenshu.png" && std::abs(v["world"][1].GetDouble() - row) < 0.5 &&
+                    v["rect"][2].GetDouble() == 50;
          })) {
         const int cell = static_cast<int>((*n)["rect"][0].GetDouble()) / 50;
         if (cell >= 1) digits.emplace_back((*n)["world"][0].GetDouble(), cell - 1);

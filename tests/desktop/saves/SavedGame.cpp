@@ -1,10 +1,7 @@
 #include "desktop/saves/SavedGame.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
@@ -13,8 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace saves_tests {
 
@@ -149,38 +145,10 @@ void copyFiles(const std::filesystem::path& from, const std::filesystem::path& t
 
 int runPlayer(const std::string& dataDir, const std::string& script, const std::vector<std::string>& env,
               std::string* errors) {
-    std::vector<std::string> args = {WHIRLIGO_PLAYER_BINARY, "--headless", "--data-dir", dataDir, "--script", script,
-                                     "--resources", WHIRLIGO_RESOURCE_DIR, "--network", "off", "--clock",
-                                     "2026-01-01 12:00:00", "--seed", "7"};
-    std::vector<std::string> environment = env;
-    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int out[2];
-    if (::pipe(out) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 2);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 1);
-        ::close(out[0]);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (errors) *errors = text;
-    return status;
+    return testing_support::runProcess({WHIRLIGO_PLAYER_BINARY, "--headless", "--data-dir", dataDir, "--script", script,
+                                        "--resources", WHIRLIGO_RESOURCE_DIR, "--network", "off", "--clock",
+                                        "2026-01-01 12:00:00", "--seed", "7"},
+                                       env, errors);
 }
 
 }  // namespace saves_tests

@@ -88,7 +88,9 @@ std::string standOf(const rapidjson::Value& screen) {
 std::string goldCounter(const rapidjson::Value& screen) {
     std::vector<std::pair<double, int>> digits;
     for (const auto& n : screen["children"].GetArray()) {
-        if (!n.HasMember("rect") || n.HasMember("texture") || std::abs(n["world"][1].GetDouble() - kGoldRow) > 0.5) continue;
+        if (!n.HasMember("texture") || n["texture"].GetString() != std::string("res/mainInterFace/fenshu.png") ||
+            std::abs(n["world"][1].GetDouble() - kGoldRow) > 0.5)
+            continue;
         if (n["rect"][2].GetDouble() != 50) continue;
         digits.emplace_back(n["world"][0].GetDouble(), static_cast<int>(n["rect"][0].GetDouble()) / 50 - 1);
     }

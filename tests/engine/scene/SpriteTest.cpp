@@ -42,20 +42,29 @@ TEST_F(SpriteTest, EveryWayOfMakingOneSetsPictureSizeAndName) {
     ASSERT_NE(texture, nullptr);
     Director::getInstance()->getSpriteFrameCache().addSpriteFrame(SpriteFrame::create(texture, Rect(40, 0, 40, 20)),
                                                                    "strip_cell");
+    const std::uint32_t pixel = 0xFFFFFFFFu;
+    Texture2D* made = Texture2D::createWithPixels(&pixel, 1, 1);
+    Director::getInstance()->getTextureCache().addTexture(made, "made:dot");
+    // The file name when there is one, else the name of the texture the rectangle is cut from.
     struct Case {
         const char* name;
         Sprite* sprite;
         Rect rect;
         const char* file;
+        const char* picture;
+        const char* frame;
     };
     const Case cases[] = {
-        {"file", Sprite::create("res/strip.png"), Rect(0, 0, 100, 20), "res/strip.png"},
-        {"texture", Sprite::createWithTexture(texture), Rect(0, 0, 100, 20), ""},
-        {"texture rect", Sprite::createWithTexture(texture, Rect(20, 5, 30, 10)), Rect(20, 5, 30, 10), ""},
+        {"file", Sprite::create("res/strip.png"), Rect(0, 0, 100, 20), "res/strip.png", "res/strip.png", ""},
+        {"texture", Sprite::createWithTexture(texture), Rect(0, 0, 100, 20), "", "res/strip.png", ""},
+        {"texture rect", Sprite::createWithTexture(texture, Rect(20, 5, 30, 10)), Rect(20, 5, 30, 10), "",
+         "res/strip.png", ""},
         {"frame", Sprite::createWithSpriteFrame(SpriteFrame::create(texture, Rect(0, 0, 50, 20))),
-         Rect(0, 0, 50, 20), ""},
-        {"frame name", Sprite::createWithSpriteFrameName("strip_cell"), Rect(40, 0, 40, 20), ""},
-        {"empty", Sprite::create(), Rect(), ""},
+         Rect(0, 0, 50, 20), "", "res/strip.png", ""},
+        {"frame name", Sprite::createWithSpriteFrameName("strip_cell"), Rect(40, 0, 40, 20), "", "res/strip.png",
+         "strip_cell"},
+        {"made texture kept by key", Sprite::createWithTexture(made), Rect(0, 0, 1, 1), "", "made:dot", ""},
+        {"empty", Sprite::create(), Rect(), "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,8 +73,10 @@ TEST_F(SpriteTest, EveryWayOfMakingOneSetsPictureSizeAndName) {
         EXPECT_EQ(c.sprite->getContentSize(), c.rect.size);
         EXPECT_EQ(c.sprite->getAnchorPoint(), Vec2(0.5f, 0.5f));
         EXPECT_EQ(c.sprite->getFileName(), c.file);
+        EXPECT_EQ(c.sprite->getPictureName(), c.picture);
+        EXPECT_EQ(c.sprite->getFrameName(), c.frame);
         EXPECT_TRUE(c.sprite->isCascadeOpacityEnabled());
-        EXPECT_EQ(c.sprite->getTexture(), c.rect.size.width > 0 ? texture : nullptr);
+        EXPECT_EQ(c.sprite->getTexture() != nullptr, c.rect.size.width > 0);
     }
 }
 

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/DataHandle.h"
+#include "desktop/PlayerTest.h"
+#include "support/ChildProcess.h"
+#include "support/DumpJson.h"
+#include "support/TimeServerProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The player binary on a game past its first start whose backpack table is garbage: the Home
+// screen logs its fifty backpack paths and the server time, and warns that the table was bad.
+class PlayerConsole : public testing_support::PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        prepare([] { DataHandle::getInstance()->getBackpackInfoFromPlist(); });
+        std::ofstream(dir_ / "data/Backpack.plist", std::ios::trunc) << "not a property list";
+    }
+    // Runs the binary with `extra` options; its standard error.
+    std::string run(const std::vector<std::string>& extra) const {
+        std::vector<std::string> args = {WHIRLIGO_PLAYER_BINARY, "--headless", "--data-dir", (dir_ / "data").string(),
+                                         "--resources", WHIRLIGO_RESOURCE_DIR, "--script", script_, "--time-url",
+                                         server_.baseUrl(), "--time-ca",
+                                         std::string(WHIRLIGO_TIMESERVER_CERT_DIR) + "/ca.pem", "--dump",
+                                         path("home.json")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::string errors;
+        EXPECT_EQ(testing_support::runProcess(args, {"ASAN_OPTIONS=detect_leaks=0"}, &errors), 0) << errors;
+        return errors;
+    }
+    std::string log() const { return contents(dir_ / "data/whirligo.log"); }
+
+    testing_support::TimeServerProcess server_{WHIRLIGO_TIMESERVER, {}};
+    // Long enough, in game time, for several server-time refreshes to be answered.
+    std::string script_ = writeScript("wait 60\n");
+};
+
+TEST_F(PlayerConsole, ShowsOnlyWarningsWhileTheLogFileKeepsEveryLine) {
+    ASSERT_GT(server_.port(), 0);
+    const std::string errors = run({});
+    EXPECT_NE(errors.find("Backpack.plist' could not be read"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("setBackpack-path"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("当前服务器时间"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("WritablePath"), std::string::npos) << errors;
+
+    const std::string text = log();
+    EXPECT_GE(count(text, " info    setBackpack-path:"), 50u) << text;
+    EXPECT_GE(count(text, " info    当前服务器时间:"), 1u) << text;
+    EXPECT_EQ(count(text, " warning DataHandle: '" + (dir_ / "data/Backpack.plist").string() + "' could not be read"), 1u)
+        << text;
+}
+
+TEST_F(PlayerConsole, VerbosePrintsEveryLine) {
+    const std::string errors = run({"--verbose"});
+    EXPECT_GE(count(errors, "setBackpack-path:"), 50u) << errors;
+    EXPECT_NE(errors.find("当前服务器时间:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("could not be read"), std::string::npos) << errors;
+    EXPECT_EQ(count(log(), "setBackpack-path:"), count(errors, "setBackpack-path:"));
+}
+
+// A script reads what each sprite shows from the dump, the gold counter's digits included:
+// they are cells of one strip picture.
+TEST_F(PlayerConsole, TheDumpNamesThePictureOfEverySprite) {
+    run({});
+    const rapidjson::Document dump = testing_support::readJsonFile(path("home.json"));
+    ASSERT_TRUE(dump.IsObject());
+    const auto sprites = testing_support::findDumpNodes(dump, [](const rapidjson::Value& n) { return n.HasMember("rect"); });
+    ASSERT_FALSE(sprites.empty());
+    for (const rapidjson::Value* sprite : sprites) {
+        const bool empty = (*sprite)["rect"][2].GetDouble() == 0;
+        EXPECT_TRUE(empty || (sprite->HasMember("texture") && std::string((*sprite)["texture"].GetString()) != ""))
+            << (*sprite)["kind"].GetString() << " " << (*sprite)["name"].GetString() << " has no picture name";
+    }
+    const auto digits = testing_support::findDumpNodes(dump, [](const rapidjson::Value& n) {
+        return n.HasMember("texture") && std::string(n["texture"].GetString()) == "res/mainInterFace/fenshu.png";
+    });
+    EXPECT_GE(digits.size(), 1u);
+    for (const rapidjson::Value* digit : digits) EXPECT_EQ((*digit)["rect"][3].GetDouble(), 70);
+}
+
+}  // namespace
