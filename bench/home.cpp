@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -15,6 +16,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 struct HomeStage : bench_support::GameBench {
     explicit HomeStage(engine::Size frame) : GameBench(frame) {
+        // A player past the guide, whose steps would darken the screen.
+        DataHandle::getInstance()->setIsGuideFinish(true);
         auto* director = engine::Director::getInstance();
         engine::Scene* scene = Home::createScene();
         director->runWithScene(scene);
