@@ -1,16 +1,14 @@
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "Generator.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: resgen --assets DIR --out DIR [--jobs N]\n");
+    std::fprintf(stderr, "usage: resgen --assets DIR --out DIR [--jobs N]   (N > 1 is faster but may abort in cairo)\n");
     return 2;
 }
 
@@ -19,7 +17,10 @@ int usage() {
 int main(int argc, char** argv) {
     std::string assets;
     std::string out;
-    int jobs = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    // One job unless asked: threads drawing text at once race in cairo's process-wide scaled-font
+    // cache (it aborts in cairo_scaled_font_destroy in about one run in five), whatever faces
+    // they use. One job takes about 3.5 s.
+    int jobs = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--assets") == 0) {
             assets = argv[i + 1];
