@@ -82,6 +82,16 @@ TEST(RandomKills, NeverTearTheSavedGame) {
     const std::int64_t spentBefore = arranged.lifetimeGold - arranged.gold;
     const std::map<int, std::int64_t> prices = {{3, 10000}, {4, 9999999}};
 
+    // The kills land after the start-up, however long it takes on this build and machine.
+    const std::string quick = stage.writableDir().string() + ".quick";
+    std::ofstream(quick) << "wait 0.05\n";
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t probe = startPlayer(stage.writableDir().string(), quick);
+    ASSERT_GT(probe, 0);
+    ::waitpid(probe, nullptr, 0);
+    const int startup = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+
     engine::Random random;
     random.seed(11);
     const int kills = killCount();
@@ -92,7 +102,7 @@ TEST(RandomKills, NeverTearTheSavedGame) {
     for (int kill = 0; kill < kills; ++kill) {
         const pid_t pid = startPlayer(stage.writableDir().string(), script);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(random.nextInt(50, 900)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random.nextInt(startup / 2, startup + 900)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
