@@ -10,6 +10,7 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
+#include "ui/BackpackGrid.h"
 #include "ui/QuickC.h"
 
 namespace {
@@ -40,7 +41,6 @@ constexpr SpinnerEffect kSpinnerEffects[] = {
 };
 
 constexpr float kSlotY = 50;
-constexpr int kBackpackColumns = 5;
 
 std::string spinnerPicture(const std::string& spinnerId) {
     return DataHandle::getInstance()->getSpinnerInfoFromPlist(spinnerId, "SpinnerPrefer").asString();
@@ -59,14 +59,8 @@ void removeNode(engine::Node*& node) {
     node = nullptr;
 }
 
-/// The catalogue record of a spinner id, or null when the id names no record.
-const SpinnerModel* findModel(const std::vector<SpinnerModel>& catalogue, const std::string& spinnerId) {
-    const std::int64_t position = QuickC::str2int(spinnerId) - kFirstSpinnerNumber;
-    if (position < 0 || position >= static_cast<std::int64_t>(catalogue.size())) return nullptr;
-    return &catalogue[static_cast<std::size_t>(position)];
-}
-
-std::uint8_t silhouetteOpacity(bool unlocked) { return unlocked ? 127 : 51; }
+// An owned spinner shows in the strip while it is not in play.
+bool inBackpack(const SpinnerModel& model) { return model.isUnLocked && !model.isUsed; }
 
 }  // namespace
 
@@ -191,64 +185,16 @@ void Home::BackpacksInit() {
     }
     QuickC::addSprite("res/mainInterFace/fengexian_02.png", 384, -17, 4, this);
 
-    backpackContainer = engine::Layer::create();
-    backpackScrollView = engine::ScrollView::create();
-    backpackScrollView->setTouchEnabled(true);
-    backpackScrollView->setViewSize(engine::Size(768, 394));
-    backpackScrollView->setInnerContainerSize(engine::Size(768, 1400));
-    backpackScrollView->setPosition(0, -400);
-    backpackScrollView->setDirection(engine::ScrollView::Direction::Vertical);
-    backpackScrollView->setScrollBarEnabled(true);
-    backpackScrollView->setInertiaScrollEnabled(true);
-    backpackScrollView->addChild(backpackContainer);
-    backpackScrollView->setEnabled(true);
-    addChild(backpackScrollView, 3);
-
-    QuickC::addSprite("res/mainInterFace/bbbg.png", 384, 700, 0, backpackContainer);
-
     DataHandle* data = DataHandle::getInstance();
     data->refreshBackpackInfoToPlist();
     backpackEntries = data->getBackpackInfoFromPlist();
-    const std::vector<SpinnerModel> catalogue = data->getSpinnerAllInfoFromPlist();
-    if (backpackEntries.size() > catalogue.size()) {
-        // A cell takes its picture from the catalogue entry at its own position.
-        engine::warn("BackpacksInit: %zu backpack cells but %zu spinners; the extra cells are not shown",
-                     backpackEntries.size(), catalogue.size());
-        backpackEntries.resize(catalogue.size());
-    }
-    for (std::size_t i = 0; i < backpackEntries.size(); ++i) {
-        const SpinnerModel& model = catalogue[i];
-        const float x = static_cast<float>(i % kBackpackColumns) * 152 + 76;
-        const float y = 1330 - static_cast<float>(i / kBackpackColumns) * 140;
-        CardslotDataHandle& cell = backpackEntries[i];
-        if (auto* silhouette = QuickC::addSprite(model.spinnerPrefer, x, y, 2, backpackContainer)) {
-            silhouette->setScale(0.25f);
-            silhouette->setColor(engine::Color3B::BLACK);
-            silhouette->setOpacity(silhouetteOpacity(model.isUnLocked));
-            cell.cellNode = silhouette;
-        }
-        if (auto* colour = QuickC::addSprite(model.spinnerPrefer, x, y, 2, backpackContainer)) {
-            colour->setScale(0.25f);
-            colour->setVisible(model.isUnLocked && !model.isUsed);
-            cell.spinnerNode = colour;
-        }
-    }
+    BackpackGrid::add(this, data->getSpinnerAllInfoFromPlist(), inBackpack, backpackEntries, backpackScrollView,
+                      backpackContainer);
 }
 
 void Home::addOrRefreshBackpacks() {
-    // One read of the catalogue answers every cell's two lookups.
-    const std::vector<SpinnerModel> catalogue = DataHandle::getInstance()->getSpinnerAllInfoFromPlist();
-    for (std::size_t i = 0; i < backpackEntries.size(); ++i) {
-        CardslotDataHandle& cell = backpackEntries[i];
-        if (cell.cellNode) {
-            const bool unlocked = i < catalogue.size() && catalogue[i].isUnLocked;
-            cell.cellNode->setOpacity(silhouetteOpacity(unlocked));
-        }
-        if (cell.spinnerNode) {
-            const SpinnerModel* model = findModel(catalogue, cell.currentSlotSpinnerId);
-            cell.spinnerNode->setVisible(model && model->isUnLocked && !model->isUsed);
-        }
-    }
+    // One read of the catalogue answers every cell.
+    BackpackGrid::refresh(DataHandle::getInstance()->getSpinnerAllInfoFromPlist(), inBackpack, backpackEntries);
 }
 
 void Home::setCurrentGoldNum(std::int64_t gold) {

@@ -23,6 +23,7 @@
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
+#include "ui/BackpackGrid.h"
 #include "ui/GoldCounter.h"
 #include "ui/QuickC.h"
 
@@ -33,24 +34,15 @@ constexpr float kDrawerLift = 400;
 constexpr float kDrawerSeconds = 0.1f;
 // A touch that travelled less than this is a tap.
 constexpr float kTapTravel = 5;
-constexpr int kGridColumns = 5;
 constexpr float kCellScale = 0.25f;
 constexpr float kPickedScale = 0.3f;
 // Half the side of the square around a grid picture that takes a tap.
 constexpr float kCellHalf = 62;
 constexpr float kCellSide = 125;
-constexpr std::uint8_t kOwnedSilhouette = 127;
-constexpr std::uint8_t kLockedSilhouette = 51;
-constexpr std::int64_t kFirstSpinnerNumber = 10001;
 constexpr float kHintMargin = 20;
 
-std::uint8_t silhouetteOpacity(bool owned) { return owned ? kOwnedSilhouette : kLockedSilhouette; }
-
-const SpinnerModel* findModel(const std::vector<SpinnerModel>& catalogue, const std::string& spinnerId) {
-    for (const SpinnerModel& model : catalogue)
-        if (std::to_string(model.spinnerIndex) == spinnerId) return &model;
-    return nullptr;
-}
+// Every owned spinner shows in the grid, in play or not: any of them can be upgraded.
+bool owned(const SpinnerModel& model) { return model.isUnLocked; }
 
 }  // namespace
 
@@ -289,62 +281,14 @@ void shengjiLayer::BackpacksInit() {
         background->setAnchorPoint(engine::Vec2(0, 1));
     QuickC::addSprite("res/mainInterFace/fengexian_02.png", 384, -17, 4, this);
 
-    backpackContainer = engine::Layer::create();
-    backpackScrollView = engine::ScrollView::create();
-    backpackScrollView->setTouchEnabled(true);
-    backpackScrollView->setViewSize(engine::Size(768, 394));
-    backpackScrollView->setInnerContainerSize(engine::Size(768, 1400));
-    backpackScrollView->setPosition(0, -kDrawerLift);
-    backpackScrollView->setDirection(engine::ScrollView::Direction::Vertical);
-    backpackScrollView->setScrollBarEnabled(true);
-    backpackScrollView->setInertiaScrollEnabled(true);
-    backpackScrollView->setEnabled(true);
-    backpackScrollView->addChild(backpackContainer);
-    addChild(backpackScrollView, 3);
-    QuickC::addSprite("res/mainInterFace/bbbg.png", 384, 700, 0, backpackContainer);
-
     DataHandle* data = DataHandle::getInstance();
     backpackEntries = data->getBackpackInfoFromPlist();
-    const std::vector<SpinnerModel> catalogue = data->getSpinnerAllInfoFromPlist();
-    if (backpackEntries.size() > catalogue.size()) {
-        // A cell takes its picture from the catalogue entry at its own position.
-        engine::warn("BackpacksInit: %zu backpack cells but %zu spinners; the extra cells are not shown",
-                     backpackEntries.size(), catalogue.size());
-        backpackEntries.resize(catalogue.size());
-    }
-    for (std::size_t i = 0; i < backpackEntries.size(); ++i) {
-        const SpinnerModel& model = catalogue[i];
-        const float x = 76 + 152 * static_cast<float>(i % kGridColumns);
-        const float y = 1330 - 140 * static_cast<float>(i / kGridColumns);
-        CardslotDataHandle& entry = backpackEntries[i];
-        if (auto* silhouette = QuickC::addSprite(model.spinnerPrefer, x, y, 2, backpackContainer)) {
-            silhouette->setScale(kCellScale);
-            silhouette->setColor(engine::Color3B::BLACK);
-            silhouette->setOpacity(silhouetteOpacity(model.isUnLocked));
-            entry.cellNode = silhouette;
-        }
-        if (auto* picture = QuickC::addSprite(model.spinnerPrefer, x, y, 2, backpackContainer)) {
-            picture->setScale(kCellScale);
-            picture->setVisible(model.isUnLocked);
-            entry.spinnerNode = picture;
-        }
-    }
+    BackpackGrid::add(this, data->getSpinnerAllInfoFromPlist(), owned, backpackEntries, backpackScrollView,
+                      backpackContainer);
 }
 
 void shengjiLayer::addOrRefreshBackpacks() {
-    const std::vector<SpinnerModel> catalogue = DataHandle::getInstance()->getSpinnerAllInfoFromPlist();
-    for (std::size_t i = 0; i < backpackEntries.size(); ++i) {
-        const CardslotDataHandle& entry = backpackEntries[i];
-        if (entry.cellNode) {
-            const SpinnerModel* model =
-                findModel(catalogue, std::to_string(kFirstSpinnerNumber + static_cast<std::int64_t>(i)));
-            entry.cellNode->setOpacity(silhouetteOpacity(model && model->isUnLocked));
-        }
-        if (entry.spinnerNode) {
-            const SpinnerModel* model = findModel(catalogue, entry.currentSlotSpinnerId);
-            entry.spinnerNode->setVisible(model && model->isUnLocked);
-        }
-    }
+    BackpackGrid::refresh(DataHandle::getInstance()->getSpinnerAllInfoFromPlist(), owned, backpackEntries);
 }
 
 double shengjiLayer::pGetDistance(engine::Vec2 a, engine::Vec2 b) {
