@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "data/CommitScope.h"
@@ -121,6 +122,28 @@ engine::FiniteTimeAction* drawerMove(Home& home, bool open, const std::function<
                                     }));
 }
 
+// Steps 2, 4, 5 and 7 point at one button: its touch moves the guide on and presses it.
+struct ButtonStep {
+    const char* hole;
+    Vec2 holeAt;
+    Vec2 pointerAt;
+    Rect button;
+};
+
+std::optional<ButtonStep> buttonStep(int step, float h) {
+    switch (step) {
+        case 2: return ButtonStep{"res/guide/yuan170.png", Vec2(384, h - 46), Vec2(384, h - 46), Rect(309.2f, h - 92, 150, 92)};
+        case 4:
+            return ButtonStep{"res/guide/yuan330.png", Vec2(384, h / 2 - 390), Vec2(384, h / 2 - 440),
+                              Rect(229, h / 2 - 495.5f, 310, 111)};
+        case 5:
+            return ButtonStep{"res/guide/yuan170.png", Vec2(230.4f, h - 46), Vec2(230.4f, h - 46),
+                              Rect(155.6f, h - 92, 150, 92)};
+        case 7: return ButtonStep{"res/guide/yuan170.png", Vec2(76.8f, h - 46), Vec2(76.8f, h - 46), Rect(0, h - 92, 150, 92)};
+        default: return std::nullopt;
+    }
+}
+
 std::int64_t gold() { return DataHandle::getInstance()->getAllSpinnerGold(); }
 
 void watchGold(Home& home, const char* key, std::function<void()> check) {
@@ -139,6 +162,12 @@ void Home::openGuide(int step) {
     const float h = visibleSize.height;
     Home& home = *this;
 
+    if (const std::optional<ButtonStep> button = buttonStep(step, h)) {
+        addDarkening(layer, button->hole, button->holeAt);
+        addPointer(layer, 0, button->pointerAt, 3);
+        addTouchRule(home, layer, advanceOn(home, button->button, step + 1));
+        return;
+    }
     switch (step) {
         case 0:
         case 8: {
@@ -182,11 +211,6 @@ void Home::openGuide(int step) {
             if (gift && !gift->getChildren().empty()) gift->getChildren().front()->setScale(1.0f / 6);
             break;
         }
-        case 2:
-            addDarkening(layer, "res/guide/yuan170.png", Vec2(384, h - 46));
-            addPointer(layer, 0, Vec2(384, h - 46), 3);
-            addTouchRule(home, layer, advanceOn(home, Rect(309.2f, h - 92, 150, 92), 3));
-            break;
         case 3: {
             engine::ClippingNode* dark = addDarkening(layer, "res/guide/yuan.png", Vec2(384, h / 2 + 100));
             engine::Armature* pointer = addPointer(layer, 0, Vec2(384, h / 2 + 100), 3);
@@ -199,16 +223,6 @@ void Home::openGuide(int step) {
             });
             break;
         }
-        case 4:
-            addDarkening(layer, "res/guide/yuan330.png", Vec2(384, h / 2 - 390));
-            addPointer(layer, 0, Vec2(384, h / 2 - 440), 3);
-            addTouchRule(home, layer, advanceOn(home, Rect(229, h / 2 - 495.5f, 310, 111), 5));
-            break;
-        case 5:
-            addDarkening(layer, "res/guide/yuan170.png", Vec2(230.4f, h - 46));
-            addPointer(layer, 0, Vec2(230.4f, h - 46), 3);
-            addTouchRule(home, layer, advanceOn(home, Rect(155.6f, h - 92, 150, 92), 6));
-            break;
         case 6: {
             addDarkening(layer, "res/guide/yuan330.png", Vec2(384, 180));
             engine::Armature* pointer = addPointer(layer, 3, Vec2(384, 180), 3);
@@ -220,11 +234,6 @@ void Home::openGuide(int step) {
             });
             break;
         }
-        case 7:
-            addDarkening(layer, "res/guide/yuan170.png", Vec2(76.8f, h - 46));
-            addPointer(layer, 0, Vec2(76.8f, h - 46), 3);
-            addTouchRule(home, layer, advanceOn(home, Rect(0, h - 92, 150, 92), 8));
-            break;
         case 9:
             addDarkening(layer, "res/guide/yuan100.png", Vec2(76.8f, 50));
             addPointer(layer, 0, Vec2(76.8f, 50), 3);
