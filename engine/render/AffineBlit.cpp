@@ -1,0 +1,132 @@
+#include "engine/render/AffineBlit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr double kOne = 65536.0;
+
+// Two channels at once: 0x00RR00BB and 0x00AA00GG.
+inline std::uint32_t lerpPairs(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t lo = ((a & 0x00ff00ffu) * (256 - w) + (b & 0x00ff00ffu) * w) >> 8;
+    const std::uint32_t hi = (((a >> 8) & 0x00ff00ffu) * (256 - w) + ((b >> 8) & 0x00ff00ffu) * w) >> 8;
+    return (lo & 0x00ff00ffu) | ((hi & 0x00ff00ffu) << 8);
+}
+
+// Every channel times f / 255, rounded, f 0–255.
+std::uint32_t scale(std::uint32_t px, std::uint32_t f) {
+    std::uint32_t lo = (px & 0x00ff00ffu) * f + 0x00800080u;
+    lo = ((lo + ((lo >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    std::uint32_t hi = ((px >> 8) & 0x00ff00ffu) * f + 0x00800080u;
+    hi = (hi + ((hi >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return lo | hi;
+}
+
+std::uint32_t addSaturated(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= std::min<std::uint32_t>(((a >> shift) & 255) + ((b >> shift) & 255), 255) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+AffineBlit::AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToPicture, double alpha, bool additive)
+    : pixels_(cairo_image_surface_get_data(picture)),
+      width_(cairo_image_surface_get_width(picture)),
+      height_(cairo_image_surface_get_height(picture)),
+      stride_(cairo_image_surface_get_stride(picture)),
+      opaque_(cairo_image_surface_get_format(picture) == CAIRO_FORMAT_RGB24),
+      toPicture_(deviceToPicture),
+      alpha_(static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0))),
+      additive_(additive) {}
+
+std::uint32_t AffineBlit::texel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const std::uint32_t px = reinterpret_cast<const std::uint32_t*>(pixels_ + static_cast<std::ptrdiff_t>(y) * stride_)[x];
+    return opaque_ ? px | 0xff000000u : px;
+}
+
+// u, v in 16.16 texels, texel centres on halves; weights of 8 bits.
+inline std::uint32_t AffineBlit::sample(std::int32_t u, std::int32_t v) const {
+    const std::int32_t su = u - 32768;
+    const std::int32_t sv = v - 32768;
+    const int x = su >> 16;
+    const int y = sv >> 16;
+    const std::uint32_t wx = (static_cast<std::uint32_t>(su) >> 8) & 0xffu;
+    const std::uint32_t wy = (static_cast<std::uint32_t>(sv) >> 8) & 0xffu;
+    std::uint32_t t00, t10, t01, t11;
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(width_ - 1) && static_cast<unsigned>(y) < static_cast<unsigned>(height_ - 1)) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(pixels_ + static_cast<std::ptrdiff_t>(y) * stride_) + x;
+        const auto* next = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(row) + stride_);
+        const std::uint32_t fill = opaque_ ? 0xff000000u : 0;
+        t00 = row[0] | fill;
+        t10 = row[1] | fill;
+        t01 = next[0] | fill;
+        t11 = next[1] | fill;
+    } else {
+        t00 = texel(x, y);
+        t10 = texel(x + 1, y);
+        t01 = texel(x, y + 1);
+        t11 = texel(x + 1, y + 1);
+    }
+    return lerpPairs(lerpPairs(t00, t10, wx), lerpPairs(t01, t11, wx), wy);
+}
+
+void AffineBlit::draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const {
+    if (clip.empty() || width_ <= 0 || height_ <= 0 || alpha_ == 0) return;
+    unsigned char* rows = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const cairo_matrix_t& m = toPicture_;
+    // Texels reach half a texel past the picture's edge, fading out there.
+    const double lo = -0.5;
+    const double hiU = width_ + 0.5;
+    const double hiV = height_ + 0.5;
+    for (int y = clip.y0; y < clip.y1; ++y) {
+        const double cy = y + 0.5;
+        // u and v at pixel centre x + 0.5 are linear in x: keep the x range where both lie inside.
+        double first = clip.x0;
+        double last = clip.x1;
+        auto keep = [&](double at0, double slope, double min, double max) {
+            if (std::fabs(slope) < 1e-12) {
+                if (at0 <= min || at0 >= max) last = first;
+                return;
+            }
+            double a = (min - at0) / slope - 0.5;
+            double b = (max - at0) / slope - 0.5;
+            if (a > b) std::swap(a, b);
+            first = std::max(first, std::floor(a));
+            last = std::min(last, std::ceil(b) + 1);
+        };
+        keep(m.xy * cy + m.x0, m.xx, lo, hiU);
+        keep(m.yy * cy + m.y0, m.yx, lo, hiV);
+        const int x0 = static_cast<int>(std::max(first, static_cast<double>(clip.x0)));
+        const int x1 = static_cast<int>(std::min(last, static_cast<double>(clip.x1)));
+        if (x1 <= x0) continue;
+        const double cx = x0 + 0.5;
+        auto fixed = [](double v) { return static_cast<std::int32_t>(std::llround(std::clamp(v, -30000.0, 30000.0) * kOne)); };
+        std::int32_t u = fixed(m.xx * cx + m.xy * cy + m.x0);
+        std::int32_t v = fixed(m.yx * cx + m.yy * cy + m.y0);
+        const auto du = static_cast<std::int32_t>(std::llround(m.xx * kOne));
+        const auto dv = static_cast<std::int32_t>(std::llround(m.yx * kOne));
+        auto* out = reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(y - firstRow) * stride);
+        for (int x = x0; x < x1; ++x, u += du, v += dv) {
+            std::uint32_t s = sample(u, v);
+            if (alpha_ < 255) s = scale(s, alpha_);
+            if (s == 0) continue;
+            std::uint32_t& d = out[x];
+            if (additive_) {
+                d = addSaturated(s, d);
+            } else {
+                const std::uint32_t sa = s >> 24;
+                d = sa == 255 ? s : s + scale(d, 255 - sa);
+            }
+        }
+    }
+}
+
+}  // namespace engine
