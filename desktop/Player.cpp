@@ -185,7 +185,10 @@ int Player::run() {
         }
         frame();
         // In the background the frame loop stands still: nothing new to show.
-        if (window_ && !inBackground_) window_->present(engine::Director::getInstance()->getRenderer().getFrameSurface());
+        if (window_ && !inBackground_) {
+            const auto& renderer = engine::Director::getInstance()->getRenderer();
+            window_->present(renderer.getFrameSurface(), !renderer.lastDamage().empty());
+        }
         // Windows and unbounded headless runs keep real time; bounded headless runs go flat out.
         if (window_ || !bounded) {
             std::this_thread::sleep_until(start + std::chrono::duration<double>((n + 1) * static_cast<double>(kFrameSeconds)));

@@ -39,8 +39,9 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     void poll(Input& input);
-    /// Shows an ARGB32 frame; nothing when it is the frame already on the window.
-    void present(cairo_surface_t* frame);
+    /// Shows an ARGB32 frame; nothing when it has not `changed` since the last one shown,
+    /// unless the window itself needs painting.
+    void present(cairo_surface_t* frame, bool changed);
     /// Frames shown so far (for the benchmarks).
     [[nodiscard]] long presented() const { return presented_; }
 
@@ -55,7 +56,6 @@ private:
     int frameHeight_ = 0;
     // The letterbox, in window pixels.
     int boxX_ = 0, boxY_ = 0, boxWidth_ = 0, boxHeight_ = 0;
-    std::vector<unsigned char> shown_;
     bool repaint_ = true;
     bool mouseDown_ = false;
     long presented_ = 0;
