@@ -79,52 +79,50 @@ inline std::uint32_t AffineBlit::sample(std::int32_t u, std::int32_t v) const {
 
 void AffineBlit::draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const {
     if (clip.empty() || width_ <= 0 || height_ <= 0 || alpha_ == 0) return;
-    unsigned char* rows = cairo_image_surface_get_data(target);
-    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = clip.y0; y < clip.y1; ++y) drawRow(target, firstRow, y, clip.x0, clip.x1);
+}
+
+void AffineBlit::drawRow(cairo_surface_t* target, int firstRow, int y, int left, int right) const {
     const cairo_matrix_t& m = toPicture_;
-    // Texels reach half a texel past the picture's edge, fading out there.
-    const double lo = -0.5;
-    const double hiU = width_ + 0.5;
-    const double hiV = height_ + 0.5;
-    for (int y = clip.y0; y < clip.y1; ++y) {
-        const double cy = y + 0.5;
-        // u and v at pixel centre x + 0.5 are linear in x: keep the x range where both lie inside.
-        double first = clip.x0;
-        double last = clip.x1;
-        auto keep = [&](double at0, double slope, double min, double max) {
-            if (std::fabs(slope) < 1e-12) {
-                if (at0 <= min || at0 >= max) last = first;
-                return;
-            }
-            double a = (min - at0) / slope - 0.5;
-            double b = (max - at0) / slope - 0.5;
-            if (a > b) std::swap(a, b);
-            first = std::max(first, std::floor(a));
-            last = std::min(last, std::ceil(b) + 1);
-        };
-        keep(m.xy * cy + m.x0, m.xx, lo, hiU);
-        keep(m.yy * cy + m.y0, m.yx, lo, hiV);
-        const int x0 = static_cast<int>(std::max(first, static_cast<double>(clip.x0)));
-        const int x1 = static_cast<int>(std::min(last, static_cast<double>(clip.x1)));
-        if (x1 <= x0) continue;
-        const double cx = x0 + 0.5;
-        auto fixed = [](double v) { return static_cast<std::int32_t>(std::llround(std::clamp(v, -30000.0, 30000.0) * kOne)); };
-        std::int32_t u = fixed(m.xx * cx + m.xy * cy + m.x0);
-        std::int32_t v = fixed(m.yx * cx + m.yy * cy + m.y0);
-        const auto du = static_cast<std::int32_t>(std::llround(m.xx * kOne));
-        const auto dv = static_cast<std::int32_t>(std::llround(m.yx * kOne));
-        auto* out = reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(y - firstRow) * stride);
-        for (int x = x0; x < x1; ++x, u += du, v += dv) {
-            std::uint32_t s = sample(u, v);
-            if (alpha_ < 255) s = scale(s, alpha_);
-            if (s == 0) continue;
-            std::uint32_t& d = out[x];
-            if (additive_) {
-                d = addSaturated(s, d);
-            } else {
-                const std::uint32_t sa = s >> 24;
-                d = sa == 255 ? s : s + scale(d, 255 - sa);
-            }
+    const double cy = y + 0.5;
+    // u and v at pixel centre x + 0.5 are linear in x: keep the x range where both lie within
+    // the picture and the half texel past its edge that still fades in.
+    double first = left;
+    double last = right;
+    auto keep = [&](double at0, double slope, double max) {
+        if (std::fabs(slope) < 1e-12) {
+            if (at0 <= -0.5 || at0 >= max) last = first;
+            return;
+        }
+        double a = (-0.5 - at0) / slope - 0.5;
+        double b = (max - at0) / slope - 0.5;
+        if (a > b) std::swap(a, b);
+        first = std::max(first, std::floor(a));
+        last = std::min(last, std::ceil(b) + 1);
+    };
+    keep(m.xy * cy + m.x0, m.xx, width_ + 0.5);
+    keep(m.yy * cy + m.y0, m.yx, height_ + 0.5);
+    const int x0 = static_cast<int>(std::max(first, static_cast<double>(left)));
+    const int x1 = static_cast<int>(std::min(last, static_cast<double>(right)));
+    if (x1 <= x0) return;
+    const double cx = x0 + 0.5;
+    auto fixed = [](double v) { return static_cast<std::int32_t>(std::llround(std::clamp(v, -30000.0, 30000.0) * kOne)); };
+    std::int32_t u = fixed(m.xx * cx + m.xy * cy + m.x0);
+    std::int32_t v = fixed(m.yx * cx + m.yy * cy + m.y0);
+    const auto du = static_cast<std::int32_t>(std::llround(m.xx * kOne));
+    const auto dv = static_cast<std::int32_t>(std::llround(m.yx * kOne));
+    auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target) +
+                                                 static_cast<std::ptrdiff_t>(y - firstRow) * cairo_image_surface_get_stride(target));
+    for (int x = x0; x < x1; ++x, u += du, v += dv) {
+        std::uint32_t s = sample(u, v);
+        if (alpha_ < 255) s = scale(s, alpha_);
+        if (s == 0) continue;
+        std::uint32_t& d = out[x];
+        if (additive_) {
+            d = addSaturated(s, d);
+        } else {
+            const std::uint32_t sa = s >> 24;
+            d = sa == 255 ? s : s + scale(d, 255 - sa);
         }
     }
 }

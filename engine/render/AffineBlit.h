@@ -21,6 +21,7 @@ public:
     void draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const;
 
 private:
+    void drawRow(cairo_surface_t* target, int firstRow, int y, int left, int right) const;
     [[nodiscard]] std::uint32_t texel(int x, int y) const;
     [[nodiscard]] std::uint32_t sample(std::int32_t u, std::int32_t v) const;
 
