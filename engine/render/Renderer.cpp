@@ -280,7 +280,7 @@ namespace {
 double pixelCost(bool filtered, bool blended) { return (filtered ? 6.0 : 1.0) + (blended ? 1.0 : 0.0); }
 
 // Below this much work (in copied pixels) a band is not worth a thread's wake-up.
-constexpr double kBandWork = 150000;
+constexpr double kBandWork = 400000;
 
 }  // namespace
 
