@@ -127,10 +127,8 @@ bool Player::setUpEngine(std::string& error) {
         }
     }
     director->setView(std::make_unique<engine::View>("Whirligo", frameSize));
-    if (window_) {
-        director->setRenderingEnabled(true);
-        director->getAudioEngine().setBackend(SdlAudioBackend::open());
-    }
+    if (window_ || options_.render) director->setRenderingEnabled(true);
+    if (window_) director->getAudioEngine().setBackend(SdlAudioBackend::open());
     return true;
 }
 
