@@ -258,7 +258,7 @@ bool Player::screenshot(const std::string& file) {
     if (!scene) return false;
     auto& renderer = director->getRenderer();
     // A window already drew this frame; headless runs draw only when asked.
-    if (!director->isRenderingEnabled() || !renderer.getFrameSurface()) renderer.render(*scene);
+    if (!director->isRenderingEnabled() || !renderer.getFrameSurface()) director->renderFrame();
     return renderer.saveFrame(file);
 }
 

@@ -1,5 +1,8 @@
 #include "engine/base/Director.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "engine/actions/ActionManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/View.h"
@@ -11,6 +14,7 @@
 #include "engine/render/FontCache.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
+#include "engine/render/TexturePrefetch.h"
 #include "engine/scene/ArmatureDataManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
@@ -108,9 +112,20 @@ void Director::mainLoop(float dt) {
     clock_.advance(dt);
     getScheduler().update(dt);
     getActionManager().update(dt);
-    if (renderingEnabled_ && runningScene_) getRenderer().render(*runningScene_);
+    if (renderingEnabled_) renderFrame();
     pool_.drain();
     ++totalFrames_;
+}
+
+void Director::renderFrame() {
+    if (!runningScene_) return;
+    if (view_ && textureCache_ && textureCache_->takeFreshPictures()) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        TexturePrefetch::decode(TexturePrefetch::undecodedOnFrame(*runningScene_, view_->designToFrameTransform(),
+                                                                  view_->getFrameSize()),
+                                static_cast<int>(std::min(cores, 4u)));
+    }
+    getRenderer().render(*runningScene_);
 }
 
 void Director::performFunctionInMainThread(std::function<void()> fn) {

@@ -50,14 +50,16 @@ std::uint32_t bigEndian32(const char* p) {
     return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
 }
 
+bool isPngHeader(std::string_view head) {
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    return head.size() >= kHeaderBytes && head.substr(0, 8) == std::string_view(kSignature, 8) &&
+           head.substr(12, 4) == "IHDR";
+}
+
 // Why a PNG that declares this header is refused; empty when it is not, and for anything that is
 // not a PNG header, which the decoder then refuses with its own reason.
 std::string oversize(std::string_view head) {
-    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
-    if (head.size() < kHeaderBytes || head.substr(0, 8) != std::string_view(kSignature, 8) ||
-        head.substr(12, 4) != "IHDR") {
-        return {};
-    }
+    if (!isPngHeader(head)) return {};
     const std::uint32_t width = bigEndian32(head.data() + 16);
     const std::uint32_t height = bigEndian32(head.data() + 20);
     if (width <= kMaxSide && height <= kMaxSide && std::uint64_t{width} * height <= kMaxPixels) return {};
@@ -105,6 +107,16 @@ Image Image::failed(std::string why) {
     Image image;
     image.error_ = std::move(why);
     return image;
+}
+
+Image::PngSize Image::pngSizeOfFile(const std::string& path) {
+    const std::string head = fileHead(path);
+    if (!isPngHeader(head)) return {0, 0, head.empty() ? "cannot be read" : "not a PNG picture"};
+    if (std::string why = oversize(head); !why.empty()) return {0, 0, std::move(why)};
+    const auto width = static_cast<int>(bigEndian32(head.data() + 16));
+    const auto height = static_cast<int>(bigEndian32(head.data() + 20));
+    if (width == 0 || height == 0) return {0, 0, "declares an empty picture"};
+    return {width, height, {}};
 }
 
 Image Image::fromPngFile(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/RefPtr.h"
 #include "engine/render/Texture2D.h"
@@ -16,8 +17,8 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    /// The texture of a PNG file found through FileUtils, loaded on first use; null with one log
-    /// line when the file is missing or cannot be decoded.
+    /// The texture of a PNG file found through FileUtils, loaded on first use and decoded when
+    /// first needed; null with one log line when the file is missing or is no PNG picture.
     Texture2D* addImage(const std::string& filename);
     /// Keeps a made texture under `key` (used as given, not resolved); replaces one of the same key.
     void addTexture(Texture2D* texture, const std::string& key);
@@ -28,9 +29,18 @@ public:
     /// Drops the cache's references; textures still in use live on with their users.
     void removeAllTextures();
     [[nodiscard]] std::size_t size() const { return textures_.size(); }
+    /// True when a frame may show loaded pictures that nobody has looked for since the last call:
+    /// pictures were loaded, or one was decoded by its first drawing (more of its kind may be
+    /// coming into view, as a drawer slides in), and some are still not decoded.
+    [[nodiscard]] bool takeFreshPictures();
 
 private:
+    void untrackUnheld();
+
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    // Loaded here and not known to be decoded yet.
+    std::vector<Texture2D*> undecoded_;
+    bool freshPictures_ = false;
 };
 
 }  // namespace engine
