@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Public_universal.h"
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
@@ -65,7 +64,8 @@ Run runPlayer(const std::string& dataDir, int width, int height) {
     return {std::chrono::duration<double>(end - start).count(), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
-// A player past the guide with five spinners turning in the slots, as the game's own store keeps it.
+// After a first start in `dir`: a player past the guide with five spinners turning in the slots,
+// as the game's own store keeps it.
 void arrangeGameInProgress(const std::string& dir) {
     engine::Director::destroyInstance();
     auto* director = engine::Director::getInstance();
@@ -75,7 +75,6 @@ void arrangeGameInProgress(const std::string& dir) {
     files.setWritablePath(dir);
     files.addSearchPath("res/");
     files.addSearchPath("fonts/");
-    Public_universal::getInstance()->setFirstOpen(false);
     DataHandle* data = DataHandle::getInstance();
     data->setIsGuideFinish(true);
     data->setAllSpinnerGold(123456);
@@ -101,9 +100,10 @@ void BM_StartGameInProgress(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const std::string dir = makeDir();
+    const bool firstStart = runPlayer(dir, width, height).wallSeconds >= 0;
     arrangeGameInProgress(dir);
-    // The first run copies what the game copies on a first use; later starts find it there.
-    if (runPlayer(dir, width, height).wallSeconds < 0) state.SkipWithError("the player failed");
+    // This run copies the tables the game copies on first use; later starts find them there.
+    if (!firstStart || runPlayer(dir, width, height).wallSeconds < 0) state.SkipWithError("the player failed");
     double cpu = 0;
     for (auto _ : state) {
         const Run run = runPlayer(dir, width, height);
