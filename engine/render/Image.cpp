@@ -8,10 +8,45 @@ namespace engine {
 
 namespace {
 
+cairo_user_data_key_t kSharedPixels;
+
+// RGB24 keeps its pixels in ARGB32's layout with the alpha byte unused: set to opaque, the same
+// memory serves as ARGB32, without a second picture. The ARGB32 surface keeps the RGB24 one alive.
+cairo_surface_t* opaqueInPlace(cairo_surface_t* rgb) {
+    const int w = cairo_image_surface_get_width(rgb);
+    const int h = cairo_image_surface_get_height(rgb);
+    const int stride = cairo_image_surface_get_stride(rgb);
+    unsigned char* data = cairo_image_surface_get_data(rgb);
+    if (!data || stride != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w)) return nullptr;
+    cairo_surface_flush(rgb);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
+            pixel |= 0xff000000u;
+            std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, &pixel, sizeof pixel);
+        }
+    }
+    cairo_surface_t* argb = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+    if (cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(argb, &kSharedPixels, rgb,
+                                    [](void* surface) { cairo_surface_destroy(static_cast<cairo_surface_t*>(surface)); }) !=
+            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(argb);
+        return nullptr;
+    }
+    return argb;
+}
+
 // Everything downstream reads 32-bit premultiplied pixels, so opaque (RGB24) and grey or
-// alpha-only PNGs are painted once onto an ARGB32 surface.
+// alpha-only PNGs become ARGB32 surfaces.
 cairo_surface_t* toArgb32(cairo_surface_t* surface) {
-    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) return surface;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format == CAIRO_FORMAT_ARGB32) return surface;
+    if (format == CAIRO_FORMAT_RGB24) {
+        if (cairo_surface_t* argb = opaqueInPlace(surface)) return argb;
+    }
     const int w = cairo_image_surface_get_width(surface);
     const int h = cairo_image_surface_get_height(surface);
     cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
