@@ -24,6 +24,7 @@ struct Run {
     double cpuSeconds = 0;
 };
 
+// WHIRLIGO_PLAYER times another build's player, for a comparison on the same machine.
 std::string player() {
     const char* other = std::getenv("WHIRLIGO_PLAYER");
     return other && *other ? other : WHIRLIGO_PLAYER;
@@ -39,10 +40,14 @@ std::string makeDir() {
 Run runPlayer(const std::string& dataDir, int width, int height) {
     const std::string program = player();
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::vector<std::string> args = {program,       "--headless",   "--render",    "--frames", "1",
-                                     "--size",      size,           "--data-dir",  dataDir,    "--resources",
-                                     WHIRLIGO_RESOURCE_DIR,         "--network",   "off",      "--clock",
-                                     "2026-01-01 12:00:00"};
+    std::vector<std::string> args = {program,
+                                     "--headless", "--render",
+                                     "--frames", "1",
+                                     "--size", size,
+                                     "--data-dir", dataDir,
+                                     "--resources", WHIRLIGO_RESOURCE_DIR,
+                                     "--network", "off",
+                                     "--clock", "2026-01-01 12:00:00"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -137,19 +142,23 @@ void BM_StartFirstTime(benchmark::State& state) {
     report(state, cpu);
 }
 
+// One process a repetition, so that the median is that of whole runs. The Time column is the
+// player's wall time; cpu_ms its CPU time over all threads (the CPU column is this program's).
 BENCHMARK(BM_StartGameInProgress)
     ->Args({768, 1366})
     ->Args({1080, 1920})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Iterations(1)
+    ->Repetitions(11)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StartFirstTime)
     ->Args({768, 1366})
     ->Args({1080, 1920})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Iterations(1)
+    ->Repetitions(11)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

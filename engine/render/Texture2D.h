@@ -53,7 +53,6 @@ public:
     [[nodiscard]] std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(pixelAt(x, y) >> 24); }
     /// The resolved file the texture was loaded from; empty for made textures.
     [[nodiscard]] const std::string& getPath() const { return path_; }
-    void setPath(const std::string& path) { path_ = path; }
     /// The name the game knows the picture by: the file name the cache first loaded it under,
     /// as the game gave it, or the key a made texture is kept under; empty for a texture no
     /// cache holds.
@@ -84,6 +83,7 @@ private:
     mutable int opaque_ = -1;  // unknown until asked
     // Why the file did not decode, logged on the texture's first use.
     mutable std::string decodeError_;
+    // False for the picture of a file until its first use.
     mutable bool used_ = true;
 };
 
