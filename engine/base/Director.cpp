@@ -1,8 +1,5 @@
 #include "engine/base/Director.h"
 
-#include <algorithm>
-#include <thread>
-
 #include "engine/actions/ActionManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/View.h"
@@ -14,7 +11,6 @@
 #include "engine/render/FontCache.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
-#include "engine/render/TexturePrefetch.h"
 #include "engine/scene/ArmatureDataManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
@@ -119,11 +115,8 @@ void Director::mainLoop(float dt) {
 
 void Director::renderFrame() {
     if (!runningScene_) return;
-    if (view_ && textureCache_ && textureCache_->takeFreshPictures()) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        TexturePrefetch::decode(TexturePrefetch::undecodedOnFrame(*runningScene_, view_->designToFrameTransform(),
-                                                                  view_->getFrameSize()),
-                                static_cast<int>(std::min(cores, 4u)));
+    if (view_ && textureCache_) {
+        textureCache_->decodeShown(*runningScene_, view_->designToFrameTransform(), view_->getFrameSize());
     }
     getRenderer().render(*runningScene_);
 }

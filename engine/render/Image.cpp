@@ -8,7 +8,9 @@ namespace engine {
 
 namespace {
 
-cairo_user_data_key_t kSharedPixels;
+constexpr cairo_user_data_key_t kSharedPixels{};
+
+void destroySurface(void* surface) { cairo_surface_destroy(static_cast<cairo_surface_t*>(surface)); }
 
 // RGB24 keeps its pixels in ARGB32's layout with the alpha byte unused: set to opaque, the same
 // memory serves as ARGB32, without a second picture. The ARGB32 surface keeps the RGB24 one alive.
@@ -30,9 +32,7 @@ cairo_surface_t* opaqueInPlace(cairo_surface_t* rgb) {
     }
     cairo_surface_t* argb = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
     if (cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(argb, &kSharedPixels, rgb,
-                                    [](void* surface) { cairo_surface_destroy(static_cast<cairo_surface_t*>(surface)); }) !=
-            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_set_user_data(argb, &kSharedPixels, rgb, destroySurface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(argb);
         return nullptr;
     }

@@ -1,12 +1,14 @@
 #include "engine/render/TextureCache.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
+#include "engine/render/TexturePrefetch.h"
 
 namespace engine {
 
@@ -39,8 +41,8 @@ Texture2D* TextureCache::addImage(const std::string& filename) {
     }
     texture->setName(filename);
     textures_.emplace(path, texture);
-    undecoded_.emplace_back(texture);
-    freshPictures_ = true;
+    undecoded_.push_back(texture);
+    loadedSinceLastLook_ = true;
     return texture;
 }
 
@@ -79,19 +81,29 @@ void TextureCache::removeAllTextures() {
     undecoded_.clear();
 }
 
-bool TextureCache::takeFreshPictures() {
-    bool fresh = std::exchange(freshPictures_, false);
-    std::erase_if(undecoded_, [&fresh](const Texture2D* texture) {
-        if (texture->isDecoded()) fresh = true;
+void TextureCache::decodeShown(Node& root, const AffineTransform& designToFrame, Size frameSize) {
+    if (!newsSinceLastLook()) return;
+    // A few threads, as the renderer's bands: more gain little on pictures of such sizes.
+    const int threads = static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), 4u));
+    TexturePrefetch::decode(TexturePrefetch::undecodedOnFrame(root, designToFrame, frameSize), threads);
+    // Decoded here, they are no news for the next frame.
+    std::erase_if(undecoded_, [](const Texture2D* texture) { return texture->isDecoded(); });
+}
+
+bool TextureCache::newsSinceLastLook() {
+    bool news = std::exchange(loadedSinceLastLook_, false);
+    std::erase_if(undecoded_, [&news](const Texture2D* texture) {
+        if (texture->isDecoded()) news = true;
         return texture->isDecoded();
     });
-    return fresh && !undecoded_.empty();
+    return news && !undecoded_.empty();
 }
 
 // Tracked pictures are held by the cache, so a tracked pointer is always alive.
 void TextureCache::untrackUnheld() {
     std::erase_if(undecoded_, [this](const Texture2D* texture) {
-        return std::none_of(textures_.begin(), textures_.end(), [texture](const auto& entry) { return entry.second.get() == texture; });
+        return std::none_of(textures_.begin(), textures_.end(),
+                            [texture](const auto& entry) { return entry.second.get() == texture; });
     });
 }
 

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class Node;
+
 /// Textures loaded from picture files, kept by resolved path. The cache holds a reference to
 /// each; sprites hold their own.
 class TextureCache {
@@ -29,18 +31,20 @@ public:
     /// Drops the cache's references; textures still in use live on with their users.
     void removeAllTextures();
     [[nodiscard]] std::size_t size() const { return textures_.size(); }
-    /// True when a frame may show loaded pictures that nobody has looked for since the last call:
-    /// pictures were loaded, or one was decoded by its first drawing (more of its kind may be
-    /// coming into view, as a drawer slides in), and some are still not decoded.
-    [[nodiscard]] bool takeFreshPictures();
+    /// Before a frame of `root` is drawn through `designToFrame` on `frameSize` pixels: decodes,
+    /// several at once, the pictures loaded here that it shows and that are not decoded yet.
+    /// Looks only when pictures were loaded, or one was decoded by its first drawing (more may be
+    /// coming into view, as when a drawer slides in), since the last call.
+    void decodeShown(Node& root, const AffineTransform& designToFrame, Size frameSize);
 
 private:
+    [[nodiscard]] bool newsSinceLastLook();
     void untrackUnheld();
 
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
     // Loaded here and not known to be decoded yet.
     std::vector<Texture2D*> undecoded_;
-    bool freshPictures_ = false;
+    bool loadedSinceLastLook_ = false;
 };
 
 }  // namespace engine
