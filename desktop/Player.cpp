@@ -127,10 +127,8 @@ bool Player::setUpEngine(std::string& error) {
         }
     }
     director->setView(std::make_unique<engine::View>("Whirligo", frameSize));
-    if (window_) {
-        director->setRenderingEnabled(true);
-        director->getAudioEngine().setBackend(SdlAudioBackend::open());
-    }
+    if (window_ || options_.render) director->setRenderingEnabled(true);
+    if (window_) director->getAudioEngine().setBackend(SdlAudioBackend::open());
     return true;
 }
 
@@ -263,7 +261,7 @@ bool Player::screenshot(const std::string& file) {
     if (!scene) return false;
     auto& renderer = director->getRenderer();
     // A window already drew this frame; headless runs draw only when asked.
-    if (!director->isRenderingEnabled() || !renderer.getFrameSurface()) renderer.render(*scene);
+    if (!director->isRenderingEnabled() || !renderer.getFrameSurface()) director->renderFrame();
     return renderer.saveFrame(file);
 }
 

@@ -31,6 +31,7 @@ bool parseSwitch(const std::string& text, const char* on, const char* off, bool&
 std::string PlayerOptions::usage() {
     return "usage: whirligo-player [options]\n"
            "  --headless            run without a window\n"
+           "  --render              draw every frame headless too, as a window does\n"
            "  --frames N            run N frames of 1/60 s, then quit\n"
            "  --script FILE         run a scenario script (see README), then quit\n"
            "  --screenshot FILE     save a PNG of the last frame when the run ends\n"
@@ -84,6 +85,10 @@ bool PlayerOptions::parse(int argc, char** argv, std::string& error) {
         }
         if (arg == "--headless") {
             headless = true;
+            continue;
+        }
+        if (arg == "--render") {
+            render = true;
             continue;
         }
         if (arg == "--verbose") {

@@ -6,6 +6,8 @@
 /// The player's command line.
 struct PlayerOptions {
     bool headless = false;
+    /// Draw every frame headless too, as a window does (for timing the whole start).
+    bool render = false;
     /// Frames to run before quitting; 0: until the window closes (headless: until interrupted).
     long frames = 0;
     std::string script;

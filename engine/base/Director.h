@@ -74,6 +74,9 @@ public:
     void setRenderingEnabled(bool on) { renderingEnabled_ = on; }
     [[nodiscard]] bool isRenderingEnabled() const { return renderingEnabled_; }
     Renderer& getRenderer();
+    /// Draws the running scene into the renderer's frame buffer now, whether rendering is on or
+    /// not; pictures it shows for the first time are decoded first, several at once.
+    void renderFrame();
 
     Scheduler& getScheduler();
     ActionManager& getActionManager();
