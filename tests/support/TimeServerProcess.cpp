@@ -1,7 +1,5 @@
 #include "support/TimeServerProcess.h"
 
-#include "support/ChildProcess.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "support/ChildProcess.h"
 
 extern char** environ;
 
