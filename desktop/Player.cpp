@@ -23,7 +23,7 @@
 #include "engine/base/View.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneDump.h"
 

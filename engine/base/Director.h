@@ -19,7 +19,7 @@ class ArmatureDataManager;
 class EventDispatcher;
 class FileUtils;
 class HttpClient;
-class Renderer;
+class CairoRenderer;
 class FontCache;
 class Scene;
 class Scheduler;
@@ -73,7 +73,7 @@ public:
     /// off (the default), the loop only updates, as in headless tests.
     void setRenderingEnabled(bool on) { renderingEnabled_ = on; }
     [[nodiscard]] bool isRenderingEnabled() const { return renderingEnabled_; }
-    Renderer& getRenderer();
+    CairoRenderer& getRenderer();
 
     Scheduler& getScheduler();
     ActionManager& getActionManager();
@@ -115,7 +115,7 @@ private:
     std::unique_ptr<AudioEngine> audioEngine_;
     std::unique_ptr<HttpClient> httpClient_;
     std::unique_ptr<View> view_;
-    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<CairoRenderer> renderer_;
     bool renderingEnabled_ = false;
 
     Scene* runningScene_ = nullptr;

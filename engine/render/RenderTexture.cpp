@@ -1,7 +1,7 @@
 #include "engine/render/RenderTexture.h"
 
 #include "engine/base/Director.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 
 namespace engine {
 
@@ -59,7 +59,7 @@ std::vector<std::uint32_t> RenderTexture::readPixels() const {
     return pixels;
 }
 
-void RenderTexture::draw(Renderer& renderer, const AffineTransform& transform) {
+void RenderTexture::draw(CairoRenderer& renderer, const AffineTransform& transform) {
     TextureQuad quad;
     quad.texture = texture_.get();
     quad.rect = Rect(0, 0, static_cast<float>(getPixelWidth()), static_cast<float>(getPixelHeight()));

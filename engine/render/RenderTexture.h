@@ -33,7 +33,7 @@ public:
     /// 8–15, blue 16–23 and alpha 24–31 (premultiplied).
     [[nodiscard]] std::vector<std::uint32_t> readPixels() const;
 
-    void draw(Renderer& renderer, const AffineTransform& transform) override;
+    void draw(CairoRenderer& renderer, const AffineTransform& transform) override;
 
     RenderTexture() = default;
 

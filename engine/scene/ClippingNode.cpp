@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/base/Logger.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 
 namespace engine {
 
@@ -76,7 +76,7 @@ void ClippingNode::cleanup() {
     Node::cleanup();
 }
 
-void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentTransform) {
+void ClippingNode::visit(CairoRenderer& renderer, const AffineTransform& parentTransform) {
     if (!isVisible()) return;
     if (!stencil_ || !stencil_->isVisible()) {
         if (inverted_) Node::visit(renderer, parentTransform);

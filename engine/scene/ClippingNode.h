@@ -39,7 +39,7 @@ public:
     void onExit() override;
     void cleanup() override;
     /// Draws the children through a mask drawn from the stencil.
-    void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
+    void visit(CairoRenderer& renderer, const AffineTransform& parentTransform) override;
 
     ClippingNode() = default;
     ~ClippingNode() override;

@@ -9,7 +9,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/render/ProgramState.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/LayerColor.h"
@@ -20,7 +20,7 @@
 
 using engine::Color3B;
 using engine::Color4B;
-using engine::Renderer;
+using engine::CairoRenderer;
 using engine::Sprite;
 using engine::Texture2D;
 
@@ -54,7 +54,7 @@ protected:
     }
 
     // Frame pixel at a design point (frame and design are both 768 x 1366 here).
-    std::uint32_t at(Renderer& renderer, int x, int y) { return renderer.framePixel(x, 1366 - y); }
+    std::uint32_t at(CairoRenderer& renderer, int x, int y) { return renderer.framePixel(x, 1366 - y); }
 
     testing_support::Stage stage_;
     engine::Scene* scene_ = nullptr;
@@ -70,7 +70,7 @@ TEST_F(RendererStage, SpritesDrawWithRotationScaleTintAndOpacity) {
     Sprite* faded = addSprite(halves(20, 20, kWhite, kWhite), 500, 700);
     faded->setOpacity(128);
 
-    Renderer renderer(1);
+    CairoRenderer renderer(1);
     renderer.render(*scene_);
     EXPECT_EQ(at(renderer, 200, 310), kRed);
     EXPECT_EQ(at(renderer, 200, 290), kBlue);
@@ -88,7 +88,7 @@ TEST_F(RendererStage, FadeToWhiteLiftsOpaqueTexelsByItsPercent) {
     Sprite* sprite = addSprite(halves(20, 20, kRed, kRed), 300, 300);
     engine::RefPtr<engine::ProgramState> state(engine::ProgramState::create("fade-to-white"));
     sprite->setProgramState(state.get());
-    Renderer renderer(1);
+    CairoRenderer renderer(1);
     for (const auto& [percent, expected] : {std::pair{0.0f, kRed}, {1.0f, kWhite}}) {
         state->setUniformFloat("percent", percent);
         renderer.render(*scene_);
@@ -104,7 +104,7 @@ TEST_F(RendererStage, ProgressBarShowsTheFilledPartOnly) {
     bar->setPercentage(30);
     bar->setPosition(400, 500);
     scene_->addChild(bar);
-    Renderer renderer(1);
+    CairoRenderer renderer(1);
     renderer.render(*scene_);
     EXPECT_EQ(at(renderer, 355, 500), kRed);
     EXPECT_EQ(at(renderer, 375, 500), kRed);
@@ -120,8 +120,8 @@ TEST_F(RendererStage, BandsDrawTheSameFrameAsOneThread) {
         sprite->setScale(0.5f + i * 0.2f);
         sprite->setOpacity(static_cast<std::uint8_t>(255 - i * 10));
     }
-    Renderer one(1);
-    Renderer four(4);
+    CairoRenderer one(1);
+    CairoRenderer four(4);
     one.render(*scene_);
     four.render(*scene_);
     // Bands may round an antialiased edge a little differently, but leave no seam or gap.
@@ -166,7 +166,7 @@ TEST_F(RendererStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
         {"faded cover", 128, false, 0xff800080u, 0xff800080u},
         {"cover inside a clip", 255, true, kRed, kBlue},
     };
-    Renderer& renderer = engine::Director::getInstance()->getRenderer();
+    CairoRenderer& renderer = engine::Director::getInstance()->getRenderer();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene_->removeAllChildren();

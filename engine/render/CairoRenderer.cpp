@@ -1,4 +1,4 @@
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,9 +139,9 @@ int bandCount(int requested) {
 
 }  // namespace
 
-Renderer::Renderer(int threads) : workers_(std::make_unique<BandWorkers>(bandCount(threads))) {}
+CairoRenderer::CairoRenderer(int threads) : workers_(std::make_unique<BandWorkers>(bandCount(threads))) {}
 
-Renderer::~Renderer() {
+CairoRenderer::~CairoRenderer() {
     for (auto& c : commands_) {
         if (c.surface) cairo_surface_destroy(c.surface);
     }
@@ -150,7 +150,7 @@ Renderer::~Renderer() {
     if (frame_) cairo_surface_destroy(frame_);
 }
 
-void Renderer::ensureFrame(int width, int height) {
+void CairoRenderer::ensureFrame(int width, int height) {
     if (frame_ && cairo_image_surface_get_width(frame_) == width && cairo_image_surface_get_height(frame_) == height) {
         return;
     }
@@ -158,7 +158,7 @@ void Renderer::ensureFrame(int width, int height) {
     frame_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
 }
 
-void Renderer::render(Node& root) {
+void CairoRenderer::render(Node& root) {
     const View* view = Director::getInstance()->getView();
     if (!view) return;
     const Size frame = view->getFrameSize();
@@ -174,7 +174,7 @@ void Renderer::render(Node& root) {
     if (++frameCount_ % 120 == 0) trimCaches();
 }
 
-void Renderer::playBack(int band, int bands) {
+void CairoRenderer::playBack(int band, int bands) {
     const int width = cairo_image_surface_get_width(frame_);
     const int height = cairo_image_surface_get_height(frame_);
     const int stride = cairo_image_surface_get_stride(frame_);
@@ -200,7 +200,7 @@ void Renderer::playBack(int band, int bands) {
     cairo_surface_destroy(surface);
 }
 
-void Renderer::submit(Command command) {
+void CairoRenderer::submit(Command command) {
     if (!recording()) {
         execute(context(), command);
         return;
@@ -214,7 +214,7 @@ void Renderer::submit(Command command) {
     commands_.push_back(std::move(command));
 }
 
-bool Renderer::coversFrame(const Command& c) const {
+bool CairoRenderer::coversFrame(const Command& c) const {
     if (c.kind != Command::Kind::Paint || c.clipped || c.additive || c.alpha < 1 || !c.surface) return false;
     if (cairo_image_surface_get_format(c.surface) != CAIRO_FORMAT_RGB24) return false;
     const cairo_matrix_t& m = c.ctm;
@@ -224,14 +224,14 @@ bool Renderer::coversFrame(const Command& c) const {
            c.rect.getMaxY() >= frame.height;
 }
 
-void Renderer::dropRecorded() {
+void CairoRenderer::dropRecorded() {
     for (auto& c : commands_) {
         if (c.surface) cairo_surface_destroy(c.surface);
     }
     commands_.clear();
 }
 
-void Renderer::setBounds(Command& command, const Rect& userRect) const {
+void CairoRenderer::setBounds(Command& command, const Rect& userRect) const {
     AffineTransform t{static_cast<float>(command.ctm.xx), static_cast<float>(command.ctm.yx), static_cast<float>(command.ctm.xy),
                       static_cast<float>(command.ctm.yy), static_cast<float>(command.ctm.x0), static_cast<float>(command.ctm.y0)};
     const Rect device = t.apply(userRect);
@@ -240,7 +240,7 @@ void Renderer::setBounds(Command& command, const Rect& userRect) const {
     command.bottom = device.getMaxY() + 1;
 }
 
-void Renderer::execute(cairo_t* cr, const Command& c) const {
+void CairoRenderer::execute(cairo_t* cr, const Command& c) const {
     using K = Command::Kind;
     switch (c.kind) {
         case K::Paint: {
@@ -307,7 +307,7 @@ void Renderer::execute(cairo_t* cr, const Command& c) const {
     }
 }
 
-std::uint32_t Renderer::framePixel(int x, int y) const {
+std::uint32_t CairoRenderer::framePixel(int x, int y) const {
     if (!frame_) return 0;
     const int w = cairo_image_surface_get_width(frame_);
     const int h = cairo_image_surface_get_height(frame_);
@@ -316,7 +316,7 @@ std::uint32_t Renderer::framePixel(int x, int y) const {
     return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(frame_))[x];
 }
 
-bool Renderer::saveFrame(const std::string& path) const {
+bool CairoRenderer::saveFrame(const std::string& path) const {
     if (!frame_) return false;
     if (cairo_surface_write_to_png(frame_, path.c_str()) != CAIRO_STATUS_SUCCESS) {
         warn("screenshot: cannot write %s", path.c_str());
@@ -325,23 +325,23 @@ bool Renderer::saveFrame(const std::string& path) const {
     return true;
 }
 
-void Renderer::pushTarget(cairo_surface_t* surface, const AffineTransform& designToDevice) {
+void CairoRenderer::pushTarget(cairo_surface_t* surface, const AffineTransform& designToDevice) {
     targets_.push_back(Target{surface, cairo_create(surface), designToDevice});
 }
 
-void Renderer::popTarget() {
+void CairoRenderer::popTarget() {
     if (targets_.empty()) return;
     cairo_destroy(targets_.back().cr);
     cairo_surface_flush(targets_.back().surface);
     targets_.pop_back();
 }
 
-Size Renderer::targetSize() const {
+Size CairoRenderer::targetSize() const {
     cairo_surface_t* s = targets_.back().surface;
     return Size(static_cast<float>(cairo_image_surface_get_width(s)), static_cast<float>(cairo_image_surface_get_height(s)));
 }
 
-cairo_surface_t* Renderer::variantFor(Texture2D* texture, const VariantKey& key) {
+cairo_surface_t* CairoRenderer::variantFor(Texture2D* texture, const VariantKey& key) {
     if (key.tint == 0xffffffu && key.whiteStep == 0 && key.halvings == 0 && key.width == 0 && !key.opaque) {
         return texture->getSurface();
     }
@@ -354,7 +354,7 @@ cairo_surface_t* Renderer::variantFor(Texture2D* texture, const VariantKey& key)
     return it->second.surface;
 }
 
-cairo_surface_t* Renderer::makeVariant(Texture2D* texture, const VariantKey& key) {
+cairo_surface_t* CairoRenderer::makeVariant(Texture2D* texture, const VariantKey& key) {
     if (key.opaque) {
         VariantKey base = key;
         base.opaque = false;
@@ -401,14 +401,14 @@ cairo_surface_t* Renderer::makeVariant(Texture2D* texture, const VariantKey& key
     return surface;
 }
 
-bool Renderer::isSteady(const Texture2D* texture, int width, int height) {
+bool CairoRenderer::isSteady(const Texture2D* texture, int width, int height) {
     unsigned& last = sizesSeen_[{texture, width, height}];
     const bool steady = last + 1 == frameCount_ || last == frameCount_;
     last = frameCount_;
     return steady && frameCount_ > 0;
 }
 
-void Renderer::trimCaches() {
+void CairoRenderer::trimCaches() {
     for (auto it = variants_.begin(); it != variants_.end();) {
         const bool orphan = it->second.source->referenceCount() == 1;
         const bool stale = frameCount_ - it->second.lastUsed > 600;
@@ -424,7 +424,7 @@ void Renderer::trimCaches() {
 }
 
 // Draws a rectangle of `surface` with its top-left texel on device pixel (x, y), unfiltered.
-void Renderer::blit(cairo_surface_t* surface, double x, double y, const Rect& source, const TextureQuad& quad) {
+void CairoRenderer::blit(cairo_surface_t* surface, double x, double y, const Rect& source, const TextureQuad& quad) {
     Command c;
     c.kind = Command::Kind::Paint;
     c.surface = surface;
@@ -442,7 +442,7 @@ void Renderer::blit(cairo_surface_t* surface, double x, double y, const Rect& so
     submit(std::move(c));
 }
 
-void Renderer::drawTexture(const TextureQuad& q) {
+void CairoRenderer::drawTexture(const TextureQuad& q) {
     if (!q.texture || q.opacity == 0 || q.size.width <= 0 || q.size.height <= 0 || q.rect.size.width <= 0 ||
         q.rect.size.height <= 0) {
         return;
@@ -527,7 +527,7 @@ void Renderer::drawTexture(const TextureQuad& q) {
     submit(std::move(c));
 }
 
-void Renderer::fillRect(const AffineTransform& transform, const Rect& rect, Color4B color) {
+void CairoRenderer::fillRect(const AffineTransform& transform, const Rect& rect, Color4B color) {
     if (color.a == 0) return;
     Command c;
     c.kind = Command::Kind::Fill;
@@ -538,7 +538,7 @@ void Renderer::fillRect(const AffineTransform& transform, const Rect& rect, Colo
     submit(std::move(c));
 }
 
-void Renderer::pushClipRect(const AffineTransform& transform, const Rect& rect) {
+void CairoRenderer::pushClipRect(const AffineTransform& transform, const Rect& rect) {
     Command c;
     c.kind = Command::Kind::ClipRect;
     c.ctm = toCairo(designToDevice().after(transform));
@@ -546,7 +546,7 @@ void Renderer::pushClipRect(const AffineTransform& transform, const Rect& rect) 
     submit(std::move(c));
 }
 
-void Renderer::pushClipPolygon(const AffineTransform& transform, const std::vector<Vec2>& corners) {
+void CairoRenderer::pushClipPolygon(const AffineTransform& transform, const std::vector<Vec2>& corners) {
     Command c;
     c.kind = Command::Kind::ClipPolygon;
     c.ctm = toCairo(designToDevice().after(transform));
@@ -554,26 +554,26 @@ void Renderer::pushClipPolygon(const AffineTransform& transform, const std::vect
     submit(std::move(c));
 }
 
-void Renderer::popClip() {
+void CairoRenderer::popClip() {
     Command c;
     c.kind = Command::Kind::PopClip;
     submit(std::move(c));
 }
 
-void Renderer::beginMaskedGroup() {
+void CairoRenderer::beginMaskedGroup() {
     Command c;
     c.kind = Command::Kind::BeginGroup;
     submit(std::move(c));
 }
 
-void Renderer::endMaskedGroup(cairo_surface_t* mask) {
+void CairoRenderer::endMaskedGroup(cairo_surface_t* mask) {
     Command c;
     c.kind = Command::Kind::EndGroup;
     c.surface = mask;
     submit(std::move(c));
 }
 
-cairo_surface_t* Renderer::renderStencilMask(Node& stencil, const AffineTransform& parentTransform,
+cairo_surface_t* CairoRenderer::renderStencilMask(Node& stencil, const AffineTransform& parentTransform,
                                              float alphaThreshold, bool inverted) {
     const Size size = targetSize();
     const int w = static_cast<int>(size.width);

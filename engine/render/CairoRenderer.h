@@ -44,14 +44,14 @@ struct TextureQuad {
 /// below while the scene is visited. A frame is first recorded as a list of commands on the
 /// main thread, then played back in horizontal bands by worker threads, each band its own
 /// cairo surface over the same pixels; other targets are drawn at once.
-class Renderer {
+class CairoRenderer {
 public:
     /// `threads` bands per frame; 0 picks from the processor count (at most 4), or from
     /// WHIRLIGO_RENDER_THREADS when set.
-    explicit Renderer(int threads = 0);
-    ~Renderer();
-    Renderer(const Renderer&) = delete;
-    Renderer& operator=(const Renderer&) = delete;
+    explicit CairoRenderer(int threads = 0);
+    ~CairoRenderer();
+    CairoRenderer(const CairoRenderer&) = delete;
+    CairoRenderer& operator=(const CairoRenderer&) = delete;
 
     /// Clears the frame buffer to black and draws `root` through the director's view.
     void render(Node& root);
