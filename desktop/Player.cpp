@@ -127,6 +127,9 @@ bool Player::setUpEngine(std::string& error) {
         }
     }
     director->setView(std::make_unique<engine::View>("Whirligo", frameSize));
+    auto cpu = std::make_unique<engine::CairoRenderer>();
+    cpuRenderer_ = cpu.get();
+    director->setRenderer(std::move(cpu));
     if (window_) {
         director->setRenderingEnabled(true);
         director->getAudioEngine().setBackend(SdlAudioBackend::open());
@@ -185,7 +188,7 @@ int Player::run() {
         }
         frame();
         // In the background the frame loop stands still: nothing new to show.
-        if (window_ && !inBackground_) window_->present(engine::Director::getInstance()->getRenderer().getFrameSurface());
+        if (window_ && !inBackground_) window_->present(cpuRenderer_->getFrameSurface());
         // Windows and unbounded headless runs keep real time; bounded headless runs go flat out.
         if (window_ || !bounded) {
             std::this_thread::sleep_until(start + std::chrono::duration<double>((n + 1) * static_cast<double>(kFrameSeconds)));
@@ -260,7 +263,7 @@ bool Player::screenshot(const std::string& file) {
     if (!scene) return false;
     auto& renderer = director->getRenderer();
     // A window already drew this frame; headless runs draw only when asked.
-    if (!director->isRenderingEnabled() || !renderer.getFrameSurface()) renderer.render(*scene);
+    if (!director->isRenderingEnabled() || !renderer.hasFrame()) renderer.render(*scene);
     return renderer.saveFrame(file);
 }
 

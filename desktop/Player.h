@@ -9,6 +9,9 @@
 #include "app/AppDelegate.h"
 
 class SdlWindow;
+namespace engine {
+class CairoRenderer;
+}
 
 /// The desktop player: sets the engine up from the options, starts the game through its
 /// application delegate and runs frames of 1/60 s, in a window or headless.
@@ -40,6 +43,8 @@ private:
     PlayerOptions options_;
     AppDelegate delegate_;
     std::unique_ptr<SdlWindow> window_;
+    /// The director's, while frames are drawn on the CPU.
+    engine::CairoRenderer* cpuRenderer_ = nullptr;
     ScenarioScript script_;
     bool inBackground_ = false;
     bool touching_ = false;

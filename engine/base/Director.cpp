@@ -150,7 +150,12 @@ TextureCache& Director::getTextureCache() { return lazy(textureCache_); }
 FontCache& Director::getFontCache() { return lazy(fontCache_); }
 SpriteFrameCache& Director::getSpriteFrameCache() { return lazy(spriteFrameCache_); }
 ArmatureDataManager& Director::getArmatureDataManager() { return lazy(armatureDataManager_); }
-CairoRenderer& Director::getRenderer() { return lazy(renderer_); }
+Renderer& Director::getRenderer() {
+    if (!renderer_) renderer_ = std::make_unique<CairoRenderer>();
+    return *renderer_;
+}
+
+void Director::setRenderer(std::unique_ptr<Renderer> renderer) { renderer_ = std::move(renderer); }
 AudioEngine& Director::getAudioEngine() { return lazy(audioEngine_); }
 
 HttpClient& Director::getHttpClient() {

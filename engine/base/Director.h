@@ -19,7 +19,7 @@ class ArmatureDataManager;
 class EventDispatcher;
 class FileUtils;
 class HttpClient;
-class CairoRenderer;
+class Renderer;
 class FontCache;
 class Scene;
 class Scheduler;
@@ -73,7 +73,11 @@ public:
     /// off (the default), the loop only updates, as in headless tests.
     void setRenderingEnabled(bool on) { renderingEnabled_ = on; }
     [[nodiscard]] bool isRenderingEnabled() const { return renderingEnabled_; }
-    CairoRenderer& getRenderer();
+    /// The CPU renderer unless another was set.
+    Renderer& getRenderer();
+    /// Replaces the renderer (null: back to the CPU one at the next use); set it before
+    /// anything is drawn.
+    void setRenderer(std::unique_ptr<Renderer> renderer);
 
     Scheduler& getScheduler();
     ActionManager& getActionManager();
@@ -115,7 +119,7 @@ private:
     std::unique_ptr<AudioEngine> audioEngine_;
     std::unique_ptr<HttpClient> httpClient_;
     std::unique_ptr<View> view_;
-    std::unique_ptr<CairoRenderer> renderer_;
+    std::unique_ptr<Renderer> renderer_;
     bool renderingEnabled_ = false;
 
     Scene* runningScene_ = nullptr;

@@ -603,4 +603,21 @@ cairo_surface_t* CairoRenderer::renderStencilMask(Node& stencil, const AffineTra
     return mask;
 }
 
+void CairoRenderer::pushTarget(Texture2D& texture, const AffineTransform& designToDevice) {
+    pushTarget(texture.getSurface(), designToDevice);
+}
+
+void CairoRenderer::pushStencil(Node& stencil, const AffineTransform& parentTransform, float alphaThreshold,
+                                bool inverted) {
+    stencilMasks_.push_back(renderStencilMask(stencil, parentTransform, alphaThreshold, inverted));
+    beginMaskedGroup();
+}
+
+void CairoRenderer::popStencil() {
+    if (stencilMasks_.empty()) return;
+    endMaskedGroup(stencilMasks_.back());
+    cairo_surface_destroy(stencilMasks_.back());
+    stencilMasks_.pop_back();
+}
+
 }  // namespace engine

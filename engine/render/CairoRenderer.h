@@ -11,6 +11,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -19,61 +20,46 @@ class BandWorkers;
 class Node;
 class ProgramState;
 
-/// One textured quad: a rectangle of a texture shown over a node's content rectangle.
-struct TextureQuad {
-    Texture2D* texture = nullptr;
-    /// Pixels, y from the top of the picture.
-    Rect rect;
-    /// Node space to design coordinates.
-    AffineTransform transform;
-    /// The node's content size; the rectangle is stretched over it.
-    Size size;
-    Color3B color = Color3B::WHITE;
-    /// 0–255.
-    std::uint8_t opacity = 255;
-    bool flippedX = false;
-    bool flippedY = false;
-    /// Programs applied on the CPU; null for the plain one.
-    const ProgramState* programState = nullptr;
-    /// Adds light instead of covering (particles).
-    bool additive = false;
-};
-
 /// Software renderer on cairo. Draws a scene through the view into a frame buffer of the frame
 /// size, or into a render texture's surface. Nodes draw themselves through the primitives
 /// below while the scene is visited. A frame is first recorded as a list of commands on the
 /// main thread, then played back in horizontal bands by worker threads, each band its own
 /// cairo surface over the same pixels; other targets are drawn at once.
-class CairoRenderer {
+class CairoRenderer : public Renderer {
 public:
     /// `threads` bands per frame; 0 picks from the processor count (at most 4), or from
     /// WHIRLIGO_RENDER_THREADS when set.
     explicit CairoRenderer(int threads = 0);
-    ~CairoRenderer();
+    ~CairoRenderer() override;
     CairoRenderer(const CairoRenderer&) = delete;
     CairoRenderer& operator=(const CairoRenderer&) = delete;
 
     /// Clears the frame buffer to black and draws `root` through the director's view.
-    void render(Node& root);
+    void render(Node& root) override;
     /// The last frame: ARGB32, premultiplied, frame size; null before the first render.
     [[nodiscard]] cairo_surface_t* getFrameSurface() const { return frame_; }
     /// The frame pixel at (x, y), row 0 at the top: premultiplied ARGB in one 32-bit word.
-    [[nodiscard]] std::uint32_t framePixel(int x, int y) const;
+    [[nodiscard]] std::uint32_t framePixel(int x, int y) const override;
     /// Writes the last frame as a PNG file.
-    bool saveFrame(const std::string& path) const;
+    bool saveFrame(const std::string& path) const override;
 
     /// Further drawing goes to `surface`, through `designToDevice`, until popTarget.
     void pushTarget(cairo_surface_t* surface, const AffineTransform& designToDevice);
-    void popTarget();
+    void popTarget() override;
+    void pushTarget(Texture2D& texture, const AffineTransform& designToDevice) override;
+    /// The texture's own picture is the one drawn into: nothing else to clear or read.
+    void clearTarget(Texture2D&, Color4B) override {}
+    bool readTargetPixels(Texture2D&, std::vector<std::uint32_t>&) override { return false; }
+    [[nodiscard]] bool hasFrame() const override { return frame_ != nullptr; }
 
-    void drawTexture(const TextureQuad& quad);
+    void drawTexture(const TextureQuad& quad) override;
     /// Fills a rectangle of node space.
-    void fillRect(const AffineTransform& transform, const Rect& rect, Color4B color);
+    void fillRect(const AffineTransform& transform, const Rect& rect, Color4B color) override;
     /// Drawing is limited to a rectangle of node space until popClip.
-    void pushClipRect(const AffineTransform& transform, const Rect& rect);
+    void pushClipRect(const AffineTransform& transform, const Rect& rect) override;
     /// Drawing is limited to a polygon of node space until popClip.
-    void pushClipPolygon(const AffineTransform& transform, const std::vector<Vec2>& corners);
-    void popClip();
+    void pushClipPolygon(const AffineTransform& transform, const std::vector<Vec2>& corners) override;
+    void popClip() override;
     /// Draws everything until endMaskedGroup into a group that is then painted only where
     /// `mask` (target size, alpha channel used) is opaque.
     void beginMaskedGroup();
@@ -83,11 +69,15 @@ public:
     /// when inverted. The caller destroys it.
     [[nodiscard]] cairo_surface_t* renderStencilMask(Node& stencil, const AffineTransform& parentTransform,
                                                      float alphaThreshold, bool inverted);
+    /// A masked group through the stencil's mask.
+    void pushStencil(Node& stencil, const AffineTransform& parentTransform, float alphaThreshold,
+                     bool inverted) override;
+    void popStencil() override;
 
     /// Design coordinates to device pixels of the current target.
-    [[nodiscard]] const AffineTransform& designToDevice() const { return targets_.back().toDevice; }
+    [[nodiscard]] const AffineTransform& designToDevice() const override { return targets_.back().toDevice; }
     /// Size of the current target in pixels.
-    [[nodiscard]] Size targetSize() const;
+    [[nodiscard]] Size targetSize() const override;
 
     /// Drops cached copies of textures that nothing else holds any more.
     void trimCaches();
@@ -164,6 +154,8 @@ private:
     std::map<VariantKey, Variant> variants_;
     std::map<std::tuple<const Texture2D*, int, int>, unsigned> sizesSeen_;
     unsigned frameCount_ = 0;
+    /// The masks of the stencils pushed and not yet popped.
+    std::vector<cairo_surface_t*> stencilMasks_;
 };
 
 }  // namespace engine

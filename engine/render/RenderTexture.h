@@ -10,7 +10,8 @@
 namespace engine {
 
 /// An off-screen picture that nodes can be drawn into. Between begin and end every visit goes
-/// to its own surface, one pixel per design unit, with the design origin at its lower-left.
+/// to its own picture, one pixel per design unit, with the design origin at its lower-left
+/// (on a GPU, the renderer draws into a copy of its own and reads the pixels back from there).
 /// As a node it shows its picture over its content size.
 class RenderTexture : public Node {
 public:
@@ -33,7 +34,7 @@ public:
     /// 8–15, blue 16–23 and alpha 24–31 (premultiplied).
     [[nodiscard]] std::vector<std::uint32_t> readPixels() const;
 
-    void draw(CairoRenderer& renderer, const AffineTransform& transform) override;
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
     RenderTexture() = default;
 

@@ -1,12 +1,10 @@
 #include "engine/scene/ClippingNode.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/base/Logger.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -76,7 +74,7 @@ void ClippingNode::cleanup() {
     Node::cleanup();
 }
 
-void ClippingNode::visit(CairoRenderer& renderer, const AffineTransform& parentTransform) {
+void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     if (!isVisible()) return;
     if (!stencil_ || !stencil_->isVisible()) {
         if (inverted_) Node::visit(renderer, parentTransform);
@@ -86,11 +84,9 @@ void ClippingNode::visit(CairoRenderer& renderer, const AffineTransform& parentT
     // A parented stencil is drawn in its parent's space, which is only known by walking up.
     const AffineTransform stencilParent =
         ownsStencilStage() ? own : stencil_->getParent()->getNodeToWorldTransform();
-    cairo_surface_t* mask = renderer.renderStencilMask(*stencil_, stencilParent, alphaThreshold_, inverted_);
-    renderer.beginMaskedGroup();
+    renderer.pushStencil(*stencil_, stencilParent, alphaThreshold_, inverted_);
     Node::visit(renderer, parentTransform);
-    renderer.endMaskedGroup(mask);
-    cairo_surface_destroy(mask);
+    renderer.popStencil();
 }
 
 }  // namespace engine

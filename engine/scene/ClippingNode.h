@@ -38,8 +38,8 @@ public:
     void onExitTransitionDidStart() override;
     void onExit() override;
     void cleanup() override;
-    /// Draws the children through a mask drawn from the stencil.
-    void visit(CairoRenderer& renderer, const AffineTransform& parentTransform) override;
+    /// Draws the children through the stencil.
+    void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
 
     ClippingNode() = default;
     ~ClippingNode() override;

@@ -6,7 +6,7 @@
 
 #include "engine/base/Director.h"
 #include "engine/render/FontCache.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -283,7 +283,7 @@ void Label::rasterise(float scale) {
     textDirty_ = false;
 }
 
-void Label::draw(CairoRenderer& renderer, const AffineTransform& transform) {
+void Label::draw(Renderer& renderer, const AffineTransform& transform) {
     if (!font_ || lines_.empty() || textColor_.a == 0) return;
     const Size& size = getContentSize();
     if (size.width <= 0 || size.height <= 0) return;

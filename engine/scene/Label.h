@@ -78,7 +78,7 @@ public:
 
     /// Draws the text, rasterised at the scale it appears on the target and kept until the
     /// text, its colour or that scale changes.
-    void draw(CairoRenderer& renderer, const AffineTransform& transform) override;
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
 private:
     void layout();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -34,7 +34,7 @@ Color4B LayerColor::getColor4B() const {
     return Color4B{c.r, c.g, c.b, getOpacity()};
 }
 
-void LayerColor::draw(CairoRenderer& renderer, const AffineTransform& transform) {
+void LayerColor::draw(Renderer& renderer, const AffineTransform& transform) {
     const Color3B& c = getColor();
     const Size& size = getContentSize();
     renderer.fillRect(transform, Rect(0, 0, size.width, size.height), Color4B{c.r, c.g, c.b, getDisplayedOpacity()});

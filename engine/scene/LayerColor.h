@@ -22,7 +22,7 @@ public:
     /// The colour with the opacity as its alpha.
     [[nodiscard]] Color4B getColor4B() const;
     /// Fills the content rectangle with the colour at the displayed opacity.
-    void draw(CairoRenderer& renderer, const AffineTransform& transform) override;
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
     LayerColor() = default;
 };

@@ -288,7 +288,7 @@ void Node::pauseActions() { Director::getInstance()->getActionManager().pauseTar
 
 void Node::resumeActions() { Director::getInstance()->getActionManager().resumeTarget(this); }
 
-void Node::visit(CairoRenderer& renderer, const AffineTransform& parentTransform) {
+void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     if (!visible_) return;
     sortChildren();
     const AffineTransform transform = parentTransform.after(getNodeToParentTransform());
@@ -298,6 +298,6 @@ void Node::visit(CairoRenderer& renderer, const AffineTransform& parentTransform
     for (; i < children_.size(); ++i) children_[i]->visit(renderer, transform);
 }
 
-void Node::draw(CairoRenderer&, const AffineTransform&) {}
+void Node::draw(Renderer&, const AffineTransform&) {}
 
 }  // namespace engine

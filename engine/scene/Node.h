@@ -11,7 +11,7 @@
 namespace engine {
 
 class Action;
-class CairoRenderer;
+class Renderer;
 class Touch;
 
 /// Element of the scene graph. Parents retain their children; children are kept ordered by
@@ -141,9 +141,9 @@ public:
 
     /// Draws this node and its children: children with negative z first, then the node, then
     /// the rest. `parentTransform` maps the parent's space into design coordinates.
-    virtual void visit(CairoRenderer& renderer, const AffineTransform& parentTransform);
+    virtual void visit(Renderer& renderer, const AffineTransform& parentTransform);
     /// Draws the node itself; `transform` maps its own space into design coordinates.
-    virtual void draw(CairoRenderer& renderer, const AffineTransform& transform);
+    virtual void draw(Renderer& renderer, const AffineTransform& transform);
 
     Node() = default;
 

@@ -8,7 +8,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 
 namespace engine {
@@ -265,7 +265,7 @@ void ParticleSystem::update(float dt) {
     }
 }
 
-void ParticleSystem::draw(CairoRenderer& renderer, const AffineTransform& transform) {
+void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) {
     if (!texture_ || particles_.empty()) return;
     const Size picture = texture_->getContentSize();
     if (picture.width <= 0 || picture.height <= 0) return;

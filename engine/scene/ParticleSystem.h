@@ -148,7 +148,7 @@ public:
     void update(float dt) override;
     /// Each particle as its texture on a square of its size (the texture's aspect kept), turned by
     /// its rotation, tinted by its colour and faded by its alpha and the displayed opacity.
-    void draw(CairoRenderer& renderer, const AffineTransform& transform) override;
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
     ParticleSystem() = default;
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -70,7 +70,7 @@ std::vector<Vec2> ProgressTimer::getVisibleArea() const {
     return type_ == Type::Bar ? barArea() : radialArea();
 }
 
-void ProgressTimer::draw(CairoRenderer& renderer, const AffineTransform& transform) {
+void ProgressTimer::draw(Renderer& renderer, const AffineTransform& transform) {
     const std::vector<Vec2> area = getVisibleArea();
     if (area.empty() || !sprite_->getTexture()) return;
     const auto times = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a * b / 255); };

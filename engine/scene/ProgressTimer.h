@@ -43,7 +43,7 @@ public:
     /// drawing order; empty when nothing shows.
     [[nodiscard]] std::vector<Vec2> getVisibleArea() const;
 
-    void draw(CairoRenderer& renderer, const AffineTransform& transform) override;
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
     ProgressTimer() = default;
 

@@ -10,7 +10,7 @@
 #include "engine/event/EventListener.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/event/Touch.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -209,7 +209,7 @@ void ScrollView::cleanup() {
     Node::cleanup();
 }
 
-void ScrollView::visit(CairoRenderer& renderer, const AffineTransform& parentTransform) {
+void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     if (!isVisible()) return;
     if (!clipping_) {
         Node::visit(renderer, parentTransform);

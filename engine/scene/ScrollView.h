@@ -124,7 +124,7 @@ public:
     /// Also forgets a glide or timed scroll, whose schedule the clean-up removes.
     void cleanup() override;
     /// Draws the content clipped to the view rectangle when clipping is on.
-    void visit(CairoRenderer& renderer, const AffineTransform& parentTransform) override;
+    void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
 
     ScrollView() = default;
 

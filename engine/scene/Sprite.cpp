@@ -2,7 +2,7 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 
@@ -114,7 +114,7 @@ SpriteFrame* Sprite::getSpriteFrame() const {
     return frame;
 }
 
-void Sprite::draw(CairoRenderer& renderer, const AffineTransform& transform) {
+void Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
     if (!texture_) return;
     const Size& size = getContentSize();
     const Rect onTarget = renderer.designToDevice().after(transform).apply(Rect(0, 0, size.width, size.height));
@@ -123,7 +123,7 @@ void Sprite::draw(CairoRenderer& renderer, const AffineTransform& transform) {
     submit(renderer, transform);
 }
 
-void Sprite::submit(CairoRenderer& renderer, const AffineTransform& transform) {
+void Sprite::submit(Renderer& renderer, const AffineTransform& transform) {
     if (!texture_) return;
     TextureQuad quad;
     quad.texture = texture_.get();

@@ -71,14 +71,14 @@ public:
     [[nodiscard]] ProgramState* getProgramState() const { return programState_.get(); }
 
     /// Skips a picture that lies wholly outside the drawing target.
-    void draw(CairoRenderer& renderer, const AffineTransform& transform) override;
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
 
     Sprite() = default;
     ~Sprite() override;
 
 protected:
     /// Hands the picture to the renderer, wherever it lies.
-    void submit(CairoRenderer& renderer, const AffineTransform& transform);
+    void submit(Renderer& renderer, const AffineTransform& transform);
 
 private:
     void show(Texture2D* texture, const Rect& rect, const std::string& fileName);

@@ -6,6 +6,6 @@ RtSprite* RtSprite::createWithTexture(engine::Texture2D* texture) { return engin
 
 RtSprite::~RtSprite() = default;
 
-void RtSprite::draw(engine::CairoRenderer& renderer, const engine::AffineTransform& transform) {
+void RtSprite::draw(engine::Renderer& renderer, const engine::AffineTransform& transform) {
     submit(renderer, transform);
 }

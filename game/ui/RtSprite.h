@@ -12,5 +12,5 @@ public:
     static RtSprite* createWithTexture(engine::Texture2D* texture);
     ~RtSprite() override;
 
-    void draw(engine::CairoRenderer& renderer, const engine::AffineTransform& transform) override;
+    void draw(engine::Renderer& renderer, const engine::AffineTransform& transform) override;
 };

@@ -7,7 +7,7 @@
 #include "engine/event/EventListener.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Sprite.h"
 #include "ui/QuickC.h"

@@ -54,7 +54,7 @@ protected:
     }
 
     // Frame pixel at a design point (frame and design are both 768 x 1366 here).
-    std::uint32_t at(CairoRenderer& renderer, int x, int y) { return renderer.framePixel(x, 1366 - y); }
+    std::uint32_t at(engine::Renderer& renderer, int x, int y) { return renderer.framePixel(x, 1366 - y); }
 
     testing_support::Stage stage_;
     engine::Scene* scene_ = nullptr;
@@ -166,7 +166,7 @@ TEST_F(RendererStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
         {"faded cover", 128, false, 0xff800080u, 0xff800080u},
         {"cover inside a clip", 255, true, kRed, kBlue},
     };
-    CairoRenderer& renderer = engine::Director::getInstance()->getRenderer();
+    engine::Renderer& renderer = engine::Director::getInstance()->getRenderer();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene_->removeAllChildren();

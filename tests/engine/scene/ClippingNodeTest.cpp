@@ -5,7 +5,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/View.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Scene.h"
 #include "support/Stage.h"
@@ -19,7 +19,7 @@ using engine::Director;
 using engine::Node;
 using engine::Rect;
 using engine::RefPtr;
-using engine::CairoRenderer;
+using engine::Renderer;
 using engine::Scene;
 using engine::Size;
 using engine::Vec2;
@@ -38,7 +38,7 @@ public:
     ~Fill() override {
         if (destroyed_) *destroyed_ = true;
     }
-    void draw(CairoRenderer& renderer, const AffineTransform& transform) override {
+    void draw(Renderer& renderer, const AffineTransform& transform) override {
         const Size size = getContentSize();
         renderer.fillRect(transform, Rect(0, 0, size.width, size.height), color_);
     }
@@ -138,7 +138,7 @@ TEST_F(ClippingNodeStage, ChildrenShowOnlyWhereTheStencilDecides) {
         {"no stencil", false, 0, 1, false, false, false},
         {"no stencil, inverted", false, 0, 1, true, true, true},
     };
-    CairoRenderer& renderer = Director::getInstance()->getRenderer();
+    Renderer& renderer = Director::getInstance()->getRenderer();
     const engine::View* screen = Director::getInstance()->getView();
     auto red = [&](Vec2 design) {
         const Vec2 p = screen->designToFrame(design);

@@ -9,7 +9,7 @@
 #include "engine/event/Event.h"
 #include "engine/event/EventListener.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScrollView.h"
@@ -25,7 +25,7 @@ using engine::EventListenerTouchOneByOne;
 using engine::Layer;
 using engine::Node;
 using engine::Rect;
-using engine::CairoRenderer;
+using engine::Renderer;
 using engine::Scene;
 using engine::ScrollView;
 using engine::Size;
@@ -45,7 +45,7 @@ public:
         fill->color_ = color;
         return fill;
     }
-    void draw(CairoRenderer& renderer, const AffineTransform& transform) override {
+    void draw(Renderer& renderer, const AffineTransform& transform) override {
         const Size size = getContentSize();
         renderer.fillRect(transform, Rect(0, 0, size.width, size.height), color_);
     }
@@ -313,7 +313,7 @@ TEST_F(ScrollViewTouch, ChildrenGoIntoTheContainerAndAreClippedToTheView) {
     ASSERT_EQ(view_->getChildrenCount(), 1u);
     EXPECT_EQ(view_->getContainer()->getChildrenCount(), 2u);
 
-    CairoRenderer& renderer = Director::getInstance()->getRenderer();
+    Renderer& renderer = Director::getInstance()->getRenderer();
     const engine::View* screen = Director::getInstance()->getView();
     auto pixel = [&](Vec2 design) {
         const Vec2 p = screen->designToFrame(design);

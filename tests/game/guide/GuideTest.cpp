@@ -9,7 +9,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/View.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/scene/Layer.h"

@@ -10,7 +10,7 @@
 #include "engine/event/Event.h"
 #include "engine/event/EventListener.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
-#include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Menu.h"
@@ -347,7 +347,7 @@ TEST(PopupLayer, DimsTheScreenAndDrawsPanelButtonsAndText) {
     Screen screen;
     engine::Director::getInstance()->setRenderingEnabled(true);
     screen.stage.frames(1);
-    engine::CairoRenderer& renderer = engine::Director::getInstance()->getRenderer();
+    engine::Renderer& renderer = engine::Director::getInstance()->getRenderer();
     const std::uint32_t before = renderer.framePixel(20, 20);
 
     PopupLayer* popup = PopupLayer::create("Hello", [] {}, screen.layer, true, 40, 30);
