@@ -17,11 +17,17 @@ BandWorkers::~BandWorkers() {
     for (auto& t : threads_) t.join();
 }
 
-void BandWorkers::run(const std::function<void(int)>& job) {
+void BandWorkers::run(const std::function<void(int)>& job, int count) {
+    count = count <= 0 ? bands_ : std::min(count, bands_);
+    if (count == 1) {
+        job(0);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = &job;
-        pending_ = bands_ - 1;
+        active_ = count;
+        pending_ = count - 1;
         ++generation_;
     }
     start_.notify_all();
@@ -40,6 +46,7 @@ void BandWorkers::loop(int band) {
             start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
             if (stopping_) return;
             seen = generation_;
+            if (band >= active_) continue;
             job = job_;
         }
         (*job)(band);

@@ -19,8 +19,9 @@ public:
     BandWorkers& operator=(const BandWorkers&) = delete;
 
     [[nodiscard]] int bands() const { return bands_; }
-    /// Calls job(band) for every band, in parallel; returns when all are done.
-    void run(const std::function<void(int)>& job);
+    /// Calls job(band) for bands 0 … count − 1 (all when count is 0), in parallel; returns when
+    /// all are done. One band runs on the calling thread alone, waking no one.
+    void run(const std::function<void(int)>& job, int count = 0);
 
 private:
     void loop(int band);
@@ -32,6 +33,7 @@ private:
     std::condition_variable done_;
     const std::function<void(int)>* job_ = nullptr;
     unsigned generation_ = 0;
+    int active_ = 0;
     int pending_ = 0;
     bool stopping_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "engine/base/Director.h"
@@ -139,11 +140,55 @@ int bandCount(int requested) {
 
 }  // namespace
 
+namespace {
+
+// Signatures only ever meet signatures of the same renderer, so any good 64-bit mix will do.
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdull;
+}
+
+std::uint64_t bitsOf(double v) {
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+std::uint64_t mixMatrix(std::uint64_t h, const cairo_matrix_t& m) {
+    for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) h = mix(h, bitsOf(v));
+    return h;
+}
+
+PixelRect deviceBox(const cairo_matrix_t& m, const std::vector<Vec2>& corners) {
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    for (const Vec2& p : corners) {
+        double x = p.x, y = p.y;
+        cairo_matrix_transform_point(&m, &x, &y);
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    auto whole = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+    return PixelRect{whole(std::floor(x0)) - 1, whole(std::floor(y0)) - 1, whole(std::ceil(x1)) + 1, whole(std::ceil(y1)) + 1};
+}
+
+std::vector<Vec2> cornersOf(const Rect& r) {
+    return {Vec2(r.getMinX(), r.getMinY()), Vec2(r.getMaxX(), r.getMinY()), Vec2(r.getMaxX(), r.getMaxY()),
+            Vec2(r.getMinX(), r.getMaxY())};
+}
+
+}  // namespace
+
 CairoRenderer::CairoRenderer(int threads) : workers_(std::make_unique<BandWorkers>(bandCount(threads))) {}
 
 CairoRenderer::~CairoRenderer() {
-    for (auto& c : commands_) {
-        if (c.surface) cairo_surface_destroy(c.surface);
+    release(commands_);
+    release(previous_);
+    for (auto& [node, stencil] : stencils_) {
+        release(stencil.commands);
+        cairo_surface_destroy(stencil.mask);
     }
     for (auto& [key, variant] : variants_) cairo_surface_destroy(variant.surface);
     for (auto& target : targets_) cairo_destroy(target.cr);
@@ -156,6 +201,7 @@ void CairoRenderer::ensureFrame(int width, int height) {
     }
     if (frame_) cairo_surface_destroy(frame_);
     frame_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    wholeFrame_ = true;
 }
 
 void CairoRenderer::render(Node& root) {
@@ -163,36 +209,150 @@ void CairoRenderer::render(Node& root) {
     if (!view) return;
     const Size frame = view->getFrameSize();
     ensureFrame(std::max(1, static_cast<int>(std::lround(frame.width))), std::max(1, static_cast<int>(std::lround(frame.height))));
+    scopes_.assign(1, Scope{0, PixelRect{0, 0, cairo_image_surface_get_width(frame_), cairo_image_surface_get_height(frame_)}});
     pushTarget(frame_, view->designToFrameTransform());
     root.visit(*this, AffineTransform::identity());
     popTarget();
-    cairo_surface_flush(frame_);
-    workers_->run([this](int band) { playBack(band, workers_->bands()); });
-    cairo_surface_mark_dirty(frame_);
-    dropRecorded();
+
+    const DamageRegion damage = findDamage();
+    if (!damage.empty()) {
+        cairo_surface_flush(frame_);
+        const std::vector<Band> bands = planBands(damage);
+        workers_->run([&](int band) { playBack(bands[static_cast<std::size_t>(band)], damage); }, static_cast<int>(bands.size()));
+        cairo_surface_mark_dirty(frame_);
+    }
+    lastDamage_ = damage.rects();
+    release(previous_);
+    previous_.swap(commands_);
     openScopes_ = 0;
+    dropStaleStencils();
     if (++frameCount_ % 120 == 0) trimCaches();
 }
 
-void CairoRenderer::playBack(int band, int bands) {
-    const int width = cairo_image_surface_get_width(frame_);
+// A pixel outside every bound of an unmatched command sees the same commands, in the same
+// order and under the same clips, as in the last frame: it keeps its colour. Matching keeps
+// the order by only ever pairing a command with a later one of the last frame.
+DamageRegion CairoRenderer::findDamage() const {
+    DamageRegion damage(cairo_image_surface_get_width(frame_), cairo_image_surface_get_height(frame_));
+    if (wholeFrame_) {
+        damage.addFrame();
+        return damage;
+    }
+    std::vector<const Command*> before;
+    std::vector<const Command*> now;
+    for (const Command& c : previous_) {
+        if (c.draws()) before.push_back(&c);
+    }
+    for (const Command& c : commands_) {
+        if (c.draws()) now.push_back(&c);
+    }
+    std::size_t same = 0;
+    while (same < before.size() && same < now.size() && before[same]->signature == now[same]->signature) ++same;
+    if (same == before.size() && same == now.size()) return damage;
+
+    std::vector<std::pair<std::uint64_t, std::size_t>> waiting;
+    for (std::size_t i = same; i < before.size(); ++i) waiting.emplace_back(before[i]->signature, i);
+    std::sort(waiting.begin(), waiting.end());
+    std::vector<bool> matched(before.size(), false);
+    std::size_t next = same;
+    for (std::size_t j = same; j < now.size(); ++j) {
+        const Command& c = *now[j];
+        const auto it = std::lower_bound(waiting.begin(), waiting.end(), std::make_pair(c.signature, next));
+        if (it != waiting.end() && it->first == c.signature) {
+            matched[it->second] = true;
+            next = it->second + 1;
+        } else {
+            damage.add(c.left, c.top, c.right, c.bottom);
+        }
+    }
+    for (std::size_t i = same; i < before.size(); ++i) {
+        if (!matched[i]) damage.add(before[i]->left, before[i]->top, before[i]->right, before[i]->bottom);
+    }
+    damage.simplify();
+    return damage;
+}
+
+namespace {
+
+// Rough cost of a pixel of each command, in units of a plain copied pixel.
+double pixelCost(bool filtered, bool blended) { return (filtered ? 6.0 : 1.0) + (blended ? 1.0 : 0.0); }
+
+// Below this much work (in copied pixels) a band is not worth a thread's wake-up.
+constexpr double kBandWork = 150000;
+
+}  // namespace
+
+std::vector<CairoRenderer::Band> CairoRenderer::planBands(const DamageRegion& damage) const {
     const int height = cairo_image_surface_get_height(frame_);
+    std::vector<double> rows(static_cast<std::size_t>(height) + 1, 0.0);
+    auto spread = [&rows](const PixelRect& r, double perRow) {
+        rows[static_cast<std::size_t>(r.y0)] += perRow;
+        rows[static_cast<std::size_t>(r.y1)] -= perRow;
+    };
+    for (const PixelRect& r : damage.rects()) {
+        spread(r, r.x1 - r.x0);
+        for (const Command& c : commands_) {
+            if (!c.draws()) continue;
+            const PixelRect box{static_cast<int>(std::max(c.left, -1e9f)), static_cast<int>(std::max(c.top, -1e9f)),
+                                static_cast<int>(std::min(c.right, 1e9f)), static_cast<int>(std::min(c.bottom, 1e9f))};
+            const PixelRect part = box.intersect(r);
+            if (part.empty()) continue;
+            const bool filtered = c.kind == Command::Kind::Paint && c.filter != CAIRO_FILTER_FAST;
+            spread(part, (part.x1 - part.x0) * pixelCost(filtered, c.alpha < 1 || c.additive || c.kind == Command::Kind::EndGroup));
+        }
+    }
+    double total = 0;
+    for (int y = 0; y < height; ++y) {
+        rows[static_cast<std::size_t>(y) + 1] += rows[static_cast<std::size_t>(y)];
+        total += rows[static_cast<std::size_t>(y)];
+    }
+    const int count = static_cast<int>(std::clamp(total / kBandWork, 1.0, static_cast<double>(workers_->bands())));
+    std::vector<Band> bands;
+    double done = 0;
+    int top = 0;
+    for (int y = 0; y < height && static_cast<int>(bands.size()) < count - 1; ++y) {
+        done += rows[static_cast<std::size_t>(y)];
+        if (done >= total * static_cast<double>(bands.size() + 1) / count) {
+            bands.push_back(Band{top, y + 1});
+            top = y + 1;
+        }
+    }
+    bands.push_back(Band{top, height});
+    return bands;
+}
+
+void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const {
+    const int width = cairo_image_surface_get_width(frame_);
     const int stride = cairo_image_surface_get_stride(frame_);
-    const int top = height * band / bands;
-    const int bottom = height * (band + 1) / bands;
-    if (bottom <= top) return;
+    if (band.bottom <= band.top) return;
+    const PixelRect rows{0, band.top, width, band.bottom};
+    std::vector<PixelRect> rects;
+    for (const PixelRect& r : damage.rects()) {
+        const PixelRect part = r.intersect(rows);
+        if (!part.empty()) rects.push_back(part);
+    }
+    if (rects.empty()) return;
     // Each band is a surface of its own over its rows of the frame, so bands never share
     // cairo state; the device offset keeps frame coordinates.
-    unsigned char* rows = cairo_image_surface_get_data(frame_) + static_cast<std::ptrdiff_t>(top) * stride;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, width, bottom - top, stride);
-    cairo_surface_set_device_offset(surface, 0, -top);
+    unsigned char* data = cairo_image_surface_get_data(frame_) + static_cast<std::ptrdiff_t>(band.top) * stride;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, band.bottom - band.top, stride);
+    cairo_surface_set_device_offset(surface, 0, -band.top);
     cairo_t* cr = cairo_create(surface);
+    if (!(rects.size() == 1 && rects.front() == rows)) {
+        for (const PixelRect& r : rects) cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        cairo_clip(cr);
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     for (const Command& c : commands_) {
-        if (c.bottom < static_cast<float>(top) || c.top > static_cast<float>(bottom)) continue;
+        const bool seen = std::any_of(rects.begin(), rects.end(), [&c](const PixelRect& r) {
+            return c.left < static_cast<float>(r.x1) && c.right > static_cast<float>(r.x0) &&
+                   c.top < static_cast<float>(r.y1) && c.bottom > static_cast<float>(r.y0);
+        });
+        // Clips and groups always run, so that each opening meets its closing.
+        if (c.draws() && c.kind != Command::Kind::EndGroup && !seen) continue;
         execute(cr, c);
     }
     cairo_destroy(cr);
@@ -201,15 +361,78 @@ void CairoRenderer::playBack(int band, int bands) {
 }
 
 void CairoRenderer::submit(Command command) {
+    if (std::vector<Command>* capture = targets_.back().capture) {
+        if (command.surface) cairo_surface_reference(command.surface);
+        capture->push_back(std::move(command));
+        return;
+    }
     if (!recording()) {
         execute(context(), command);
         return;
     }
+    record(std::move(command));
+}
+
+namespace {
+
+std::uint64_t signatureOf(const auto& c) {
+    std::uint64_t h = mix(static_cast<std::uint64_t>(c.kind), reinterpret_cast<std::uintptr_t>(c.surface));
+    h = mix(h, c.version);
+    h = mixMatrix(h, c.ctm);
+    h = mixMatrix(h, c.pattern);
+    h = mix(h, static_cast<std::uint64_t>(c.filter));
+    for (float v : {c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height}) h = mix(h, bitsOf(v));
+    h = mix(h, (c.clipped ? 1u : 0u) | (c.additive ? 2u : 0u));
+    h = mix(h, bitsOf(c.alpha));
+    h = mix(h, (std::uint64_t{c.color.r} << 24) | (std::uint64_t{c.color.g} << 16) | (std::uint64_t{c.color.b} << 8) | c.color.a);
+    for (const Vec2& p : c.polygon) h = mix(mix(h, bitsOf(p.x)), bitsOf(p.y));
+    return h;
+}
+
+}  // namespace
+
+void CairoRenderer::record(Command command) {
     using K = Command::Kind;
     // A feature screen's background hides the whole frame drawn before it: none of it need be drawn.
-    if (openScopes_ == 0 && coversFrame(command)) dropRecorded();
-    if (command.kind == K::ClipRect || command.kind == K::ClipPolygon || command.kind == K::BeginGroup) ++openScopes_;
-    if ((command.kind == K::PopClip || command.kind == K::EndGroup) && openScopes_ > 0) --openScopes_;
+    if (openScopes_ == 0 && coversFrame(command)) release(commands_);
+    const Scope outer = scopes_.back();
+    command.signature = mix(outer.signature, signatureOf(command));
+    switch (command.kind) {
+        case K::ClipRect:
+        case K::ClipPolygon: {
+            const PixelRect box = deviceBox(command.ctm, command.kind == K::ClipRect ? cornersOf(command.rect) : command.polygon);
+            scopes_.push_back(Scope{command.signature, outer.box.intersect(box)});
+            ++openScopes_;
+            break;
+        }
+        case K::BeginGroup:
+            scopes_.push_back(Scope{command.signature, outer.box});
+            ++openScopes_;
+            break;
+        case K::PopClip:
+        case K::EndGroup:
+            if (openScopes_ > 0) {
+                --openScopes_;
+                scopes_.pop_back();
+            }
+            if (command.kind == K::EndGroup) {
+                // The group is painted through its mask over everything its clips let through.
+                const Scope& around = scopes_.back();
+                command.signature = mix(around.signature, signatureOf(command));
+                command.left = static_cast<float>(around.box.x0);
+                command.top = static_cast<float>(around.box.y0);
+                command.right = static_cast<float>(around.box.x1);
+                command.bottom = static_cast<float>(around.box.y1);
+            }
+            break;
+        case K::Paint:
+        case K::Fill:
+            command.left = std::max(command.left, static_cast<float>(outer.box.x0));
+            command.top = std::max(command.top, static_cast<float>(outer.box.y0));
+            command.right = std::min(command.right, static_cast<float>(outer.box.x1));
+            command.bottom = std::min(command.bottom, static_cast<float>(outer.box.y1));
+            break;
+    }
     if (command.surface) cairo_surface_reference(command.surface);
     commands_.push_back(std::move(command));
 }
@@ -224,11 +447,11 @@ bool CairoRenderer::coversFrame(const Command& c) const {
            c.rect.getMaxY() >= frame.height;
 }
 
-void CairoRenderer::dropRecorded() {
-    for (auto& c : commands_) {
+void CairoRenderer::release(std::vector<Command>& commands) {
+    for (auto& c : commands) {
         if (c.surface) cairo_surface_destroy(c.surface);
     }
-    commands_.clear();
+    commands.clear();
 }
 
 void CairoRenderer::setBounds(Command& command, const Rect& userRect) const {
@@ -236,7 +459,9 @@ void CairoRenderer::setBounds(Command& command, const Rect& userRect) const {
                       static_cast<float>(command.ctm.yy), static_cast<float>(command.ctm.x0), static_cast<float>(command.ctm.y0)};
     const Rect device = t.apply(userRect);
     // A pixel of margin covers filtering and antialiasing at the edges.
+    command.left = device.getMinX() - 1;
     command.top = device.getMinY() - 1;
+    command.right = device.getMaxX() + 1;
     command.bottom = device.getMaxY() + 1;
 }
 
@@ -331,8 +556,10 @@ void CairoRenderer::pushTarget(cairo_surface_t* surface, const AffineTransform& 
 
 void CairoRenderer::popTarget() {
     if (targets_.empty()) return;
-    cairo_destroy(targets_.back().cr);
-    cairo_surface_flush(targets_.back().surface);
+    if (!targets_.back().capture) {
+        cairo_destroy(targets_.back().cr);
+        cairo_surface_flush(targets_.back().surface);
+    }
     targets_.pop_back();
 }
 
@@ -437,7 +664,10 @@ void CairoRenderer::blit(cairo_surface_t* surface, double x, double y, const Rec
     c.clipped = !whole;
     c.alpha = quad.opacity / 255.0;
     c.additive = quad.additive;
+    c.version = quad.texture->getVersion();
+    c.left = static_cast<float>(x) - 1;
     c.top = static_cast<float>(y) - 1;
+    c.right = static_cast<float>(x) + source.size.width + 1;
     c.bottom = static_cast<float>(y) + source.size.height + 1;
     submit(std::move(c));
 }
@@ -523,6 +753,7 @@ void CairoRenderer::drawTexture(const TextureQuad& q) {
     c.clipped = !whole;
     c.alpha = q.opacity / 255.0;
     c.additive = q.additive;
+    c.version = q.texture->getVersion();
     setBounds(c, c.rect);
     submit(std::move(c));
 }
@@ -578,10 +809,28 @@ cairo_surface_t* CairoRenderer::renderStencilMask(Node& stencil, const AffineTra
     const Size size = targetSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);
-    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    pushTarget(drawn, designToDevice());
+    std::vector<Command> drawing;
+    targets_.push_back(Target{targets_.back().surface, nullptr, designToDevice(), &drawing});
     stencil.visit(*this, parentTransform);
     popTarget();
+
+    // The guide's stencils stay the same for many frames; a mask costs a whole-target pass.
+    std::uint64_t signature = mix(mix(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)),
+                                  mix(bitsOf(alphaThreshold), inverted ? 1 : 0));
+    signature = mixMatrix(signature, toCairo(designToDevice()));
+    for (const Command& c : drawing) signature = mix(signature, signatureOf(c));
+    StencilMask& kept = stencils_[&stencil];
+    kept.lastUsed = frameCount_;
+    if (kept.mask && kept.signature == signature) {
+        release(drawing);
+        return cairo_surface_reference(kept.mask);
+    }
+
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(drawn);
+    for (const Command& c : drawing) execute(cr, c);
+    cairo_destroy(cr);
+    cairo_surface_flush(drawn);
 
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_surface_flush(mask);
@@ -600,7 +849,25 @@ cairo_surface_t* CairoRenderer::renderStencilMask(Node& stencil, const AffineTra
     }
     cairo_surface_mark_dirty(mask);
     cairo_surface_destroy(drawn);
-    return mask;
+
+    release(kept.commands);
+    if (kept.mask) cairo_surface_destroy(kept.mask);
+    kept.commands = std::move(drawing);
+    kept.signature = signature;
+    kept.mask = mask;
+    return cairo_surface_reference(mask);
+}
+
+void CairoRenderer::dropStaleStencils() {
+    for (auto it = stencils_.begin(); it != stencils_.end();) {
+        if (it->second.lastUsed == frameCount_) {
+            ++it;
+            continue;
+        }
+        release(it->second.commands);
+        cairo_surface_destroy(it->second.mask);
+        it = stencils_.erase(it);
+    }
 }
 
 void CairoRenderer::pushTarget(Texture2D& texture, const AffineTransform& designToDevice) {

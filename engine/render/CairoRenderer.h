@@ -11,6 +11,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
+#include "engine/render/DamageRegion.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -23,8 +24,10 @@ class ProgramState;
 /// Software renderer on cairo. Draws a scene through the view into a frame buffer of the frame
 /// size, or into a render texture's surface. Nodes draw themselves through the primitives
 /// below while the scene is visited. A frame is first recorded as a list of commands on the
-/// main thread, then played back in horizontal bands by worker threads, each band its own
-/// cairo surface over the same pixels; other targets are drawn at once.
+/// main thread and compared with the previous frame's list: only the pixels under commands
+/// that changed, appeared or went are drawn again, into the kept frame buffer, in horizontal
+/// bands of about equal work, by worker threads when the work is worth waking them. Other
+/// targets are drawn at once.
 class CairoRenderer : public Renderer {
 public:
     /// `threads` bands per frame; 0 picks from the processor count (at most 4), or from
@@ -42,6 +45,8 @@ public:
     [[nodiscard]] std::uint32_t framePixel(int x, int y) const override;
     /// Writes the last frame as a PNG file.
     bool saveFrame(const std::string& path) const override;
+    /// The frame-buffer rectangles the last render drew; empty when the frame did not change.
+    [[nodiscard]] const std::vector<PixelRect>& lastDamage() const { return lastDamage_; }
 
     /// Further drawing goes to `surface`, through `designToDevice`, until popTarget.
     void pushTarget(cairo_surface_t* surface, const AffineTransform& designToDevice);
@@ -98,14 +103,40 @@ private:
         bool additive = false;
         Color4B color;
         std::vector<Vec2> polygon;
-        /// Device rows the command touches, for skipping it in other bands.
+        /// Device pixels the command can touch.
+        float left = -1e9f;
         float top = -1e9f;
+        float right = 1e9f;
         float bottom = 1e9f;
+        /// The picture's version, so that a picture drawn into counts as changed.
+        unsigned version = 0;
+        /// Everything that decides the command's pixels, its clips and groups included.
+        std::uint64_t signature = 0;
+
+        [[nodiscard]] bool draws() const { return kind == Kind::Paint || kind == Kind::Fill || kind == Kind::EndGroup; }
     };
     struct Target {
         cairo_surface_t* surface = nullptr;
         cairo_t* cr = nullptr;
         AffineTransform toDevice;
+        /// Set while a stencil is drawn: its commands are collected here instead.
+        std::vector<Command>* capture = nullptr;
+    };
+    /// The clips and groups open while a frame is recorded.
+    struct Scope {
+        std::uint64_t signature = 0;
+        PixelRect box;
+    };
+    /// The last mask a clipping node's stencil made, kept while the stencil draws the same.
+    struct StencilMask {
+        std::vector<Command> commands;
+        std::uint64_t signature = 0;
+        cairo_surface_t* mask = nullptr;
+        unsigned lastUsed = 0;
+    };
+    struct Band {
+        int top = 0;
+        int bottom = 0;
     };
     // A prepared copy of a texture: tinted, whitened, reduced, resampled to the size it is
     // drawn at, or stored without alpha when opaque, so that steady drawings are plain blits.
@@ -135,18 +166,29 @@ private:
 
     /// Draws at once, or records while the frame itself is the target.
     void submit(Command command);
+    void record(Command command);
     void execute(cairo_t* cr, const Command& command) const;
-    void playBack(int band, int bands);
+    [[nodiscard]] DamageRegion findDamage() const;
+    [[nodiscard]] std::vector<Band> planBands(const DamageRegion& damage) const;
+    void playBack(const Band& band, const DamageRegion& damage) const;
     void setBounds(Command& command, const Rect& userRect) const;
+    void dropStaleStencils();
     [[nodiscard]] bool recording() const { return targets_.size() == 1 && targets_.back().surface == frame_; }
     [[nodiscard]] cairo_t* context() const { return targets_.back().cr; }
 
     cairo_surface_t* frame_ = nullptr;
     /// An opaque whole-pixel picture over the whole frame, outside any clip or group.
     [[nodiscard]] bool coversFrame(const Command& command) const;
-    void dropRecorded();
+    static void release(std::vector<Command>& commands);
 
     std::vector<Command> commands_;
+    /// The last frame's commands; they keep their pictures alive, so that a new picture can
+    /// never take the address of one they name.
+    std::vector<Command> previous_;
+    std::vector<Scope> scopes_;
+    bool wholeFrame_ = true;
+    std::vector<PixelRect> lastDamage_;
+    std::map<const Node*, StencilMask> stencils_;
     /// Clips and groups recorded and not yet closed.
     int openScopes_ = 0;
     std::unique_ptr<BandWorkers> workers_;
