@@ -10,12 +10,14 @@
 #include "engine/render/ProgramState.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/CairoRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "support/BackEnds.h"
 #include "support/Stage.h"
 
 using engine::Color3B;
@@ -45,6 +47,7 @@ protected:
         scene_ = engine::Scene::create();
         stage_.run(scene_);
     }
+    engine::Renderer& renderer() { return engine::Director::getInstance()->getRenderer(); }
 
     Sprite* addSprite(Texture2D* texture, float x, float y) {
         Sprite* sprite = Sprite::createWithTexture(texture);
@@ -60,7 +63,19 @@ protected:
     engine::Scene* scene_ = nullptr;
 };
 
-TEST_F(RendererStage, SpritesDrawWithRotationScaleTintAndOpacity) {
+// The same drawings on every back-end, as the director's renderer.
+class BackEndStage : public RendererStage, public ::testing::WithParamInterface<testing_support::BackEnd> {
+protected:
+    void SetUp() override {
+        std::string why;
+        std::unique_ptr<engine::Renderer> made = testing_support::makeRenderer(GetParam(), why);
+        if (!made) GTEST_SKIP() << why;
+        engine::Director::getInstance()->setRenderer(std::move(made));
+        RendererStage::SetUp();
+    }
+};
+
+TEST_P(BackEndStage, SpritesDrawWithRotationScaleTintAndOpacity) {
     Sprite* turned = addSprite(halves(40, 20, kRed, kBlue), 200, 300);
     turned->setRotation(90);  // clockwise: the red left half ends up on top
     Sprite* scaled = addSprite(halves(40, 20, kRed, kBlue), 500, 300);
@@ -70,7 +85,7 @@ TEST_F(RendererStage, SpritesDrawWithRotationScaleTintAndOpacity) {
     Sprite* faded = addSprite(halves(20, 20, kWhite, kWhite), 500, 700);
     faded->setOpacity(128);
 
-    CairoRenderer renderer(1);
+    engine::Renderer& renderer = this->renderer();
     renderer.render(*scene_);
     EXPECT_EQ(at(renderer, 200, 310), kRed);
     EXPECT_EQ(at(renderer, 200, 290), kBlue);
@@ -84,11 +99,11 @@ TEST_F(RendererStage, SpritesDrawWithRotationScaleTintAndOpacity) {
     EXPECT_EQ(half >> 24, 0xffu);
 }
 
-TEST_F(RendererStage, FadeToWhiteLiftsOpaqueTexelsByItsPercent) {
+TEST_P(BackEndStage, FadeToWhiteLiftsOpaqueTexelsByItsPercent) {
     Sprite* sprite = addSprite(halves(20, 20, kRed, kRed), 300, 300);
     engine::RefPtr<engine::ProgramState> state(engine::ProgramState::create("fade-to-white"));
     sprite->setProgramState(state.get());
-    CairoRenderer renderer(1);
+    engine::Renderer& renderer = this->renderer();
     for (const auto& [percent, expected] : {std::pair{0.0f, kRed}, {1.0f, kWhite}}) {
         state->setUniformFloat("percent", percent);
         renderer.render(*scene_);
@@ -96,7 +111,7 @@ TEST_F(RendererStage, FadeToWhiteLiftsOpaqueTexelsByItsPercent) {
     }
 }
 
-TEST_F(RendererStage, ProgressBarShowsTheFilledPartOnly) {
+TEST_P(BackEndStage, ProgressBarShowsTheFilledPartOnly) {
     auto* bar = engine::ProgressTimer::create(Sprite::createWithTexture(halves(100, 10, kRed, kRed)));
     bar->setType(engine::ProgressTimer::Type::Bar);
     bar->setMidpoint({0, 0.5f});
@@ -104,7 +119,7 @@ TEST_F(RendererStage, ProgressBarShowsTheFilledPartOnly) {
     bar->setPercentage(30);
     bar->setPosition(400, 500);
     scene_->addChild(bar);
-    CairoRenderer renderer(1);
+    engine::Renderer& renderer = this->renderer();
     renderer.render(*scene_);
     EXPECT_EQ(at(renderer, 355, 500), kRed);
     EXPECT_EQ(at(renderer, 375, 500), kRed);
@@ -136,12 +151,12 @@ TEST_F(RendererStage, BandsDrawTheSameFrameAsOneThread) {
     EXPECT_LE(worst, 3);
 }
 
-TEST_F(RendererStage, RenderTextureReadsBackRedInTheLowByte) {
+TEST_P(BackEndStage, RenderTextureReadsBackRedInTheLowByte) {
     engine::RefPtr<engine::RenderTexture> target(engine::RenderTexture::create(4, 4));
     engine::RefPtr<Sprite> sprite(Sprite::createWithTexture(halves(4, 4, kRed, kBlue)));
     sprite->setPosition(2, 2);
     target->begin();
-    sprite->visit(engine::Director::getInstance()->getRenderer(), engine::AffineTransform());
+    sprite->visit(renderer(), engine::AffineTransform());
     target->end();
     const std::vector<std::uint32_t> pixels = target->readPixels();
     ASSERT_EQ(pixels.size(), 16u);
@@ -153,7 +168,7 @@ TEST_F(RendererStage, RenderTextureReadsBackRedInTheLowByte) {
 
 // A picture that covers the frame opaquely makes what was drawn before it unnecessary; what
 // shows through it (a clip, a faded or added picture) must still be drawn.
-TEST_F(RendererStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
+TEST_P(BackEndStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
     struct Case {
         const char* name;
         std::uint8_t opacity;
@@ -166,7 +181,7 @@ TEST_F(RendererStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
         {"faded cover", 128, false, 0xff800080u, 0xff800080u},
         {"cover inside a clip", 255, true, kRed, kBlue},
     };
-    engine::Renderer& renderer = engine::Director::getInstance()->getRenderer();
+    engine::Renderer& renderer = this->renderer();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene_->removeAllChildren();
@@ -195,3 +210,6 @@ TEST_F(RendererStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
         EXPECT_TRUE(near(at(renderer, 384, 683), c.inside)) << std::hex << at(renderer, 384, 683);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, BackEndStage, ::testing::ValuesIn(testing_support::allBackEnds()),
+                         [](const auto& info) { return testing_support::nameOf(info.param); });

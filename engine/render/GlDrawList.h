@@ -1,0 +1,108 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/render/DamageRegion.h"
+
+namespace engine {
+
+class GlProgram;
+
+/// One corner of a quad.
+struct GlVertex {
+    /// Device pixels of the target, y down.
+    float x = 0;
+    float y = 0;
+    /// Texture coordinates, 0–1, row 0 of the picture at v 0.
+    float u = 0;
+    float v = 0;
+    /// The tint (red, green, blue) and the opacity.
+    std::uint8_t r = 255;
+    std::uint8_t g = 255;
+    std::uint8_t b = 255;
+    std::uint8_t a = 255;
+};
+
+/// How a run of quads is drawn.
+struct GlDrawState {
+    enum class Program : std::uint8_t { Plain, White, Stencil };
+    enum class Blend : std::uint8_t { None, Over, Add };
+    GLuint texture = 0;
+    Program program = Program::Plain;
+    Blend blend = Blend::Over;
+    /// "percent" of the fade-to-white program; the alpha (0–255) a stencil fragment must exceed.
+    float value = 0;
+    bool operator==(const GlDrawState&) const = default;
+};
+
+/// The programs a list is played with.
+struct GlPrograms {
+    const GlProgram& plain;
+    const GlProgram& white;
+    const GlProgram& stencil;
+};
+
+/// Where a list is played: a framebuffer and the part of it the target's device pixels cover.
+struct GlPlayTarget {
+    GLuint framebuffer = 0;
+    /// The viewport, framebuffer pixels from the bottom left.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    /// The target's size in device pixels, which the viewport is stretched over.
+    int deviceWidth = 0;
+    int deviceHeight = 0;
+    /// Device row 0 at the framebuffer's top (a window) rather than at its row 0.
+    bool flipped = false;
+};
+
+/// The drawing of one target, recorded while a scene is visited and played at its end with
+/// one upload of the vertices and as few draw calls as the state changes allow. Quads are
+/// two triangles, corners 0-1-2 and 2-1-3.
+class GlDrawList {
+public:
+    /// Fills the whole target, outside any scissor, and empties its stencil buffer.
+    void clear(Color4B premultiplied);
+    void quad(const GlDrawState& state, const std::array<GlVertex, 4>& corners);
+    /// Limits drawing to a box of device pixels; none lifts the limit.
+    void scissor(const std::optional<PixelRect>& box);
+    /// Empties the stencil bit; the next quads set it where they draw, and draw no colour.
+    void writeStencil(unsigned bit);
+    /// Draws colour where the stencil bits under `mask` equal `ref`; a mask of 0 tests nothing.
+    void testStencil(unsigned ref, unsigned mask);
+    /// Forgets everything recorded: what comes next hides it.
+    void drop();
+    [[nodiscard]] bool empty() const { return ops_.empty(); }
+
+    /// Plays the list into `target` and empties it. `vertexBuffer` is filled here;
+    /// `indexBuffer` holds the indices of kMaxQuads quads.
+    void play(const GlPrograms& programs, const GlPlayTarget& target, GLuint vertexBuffer, GLuint indexBuffer);
+
+    /// Quads one draw call can take with 16-bit indices.
+    static constexpr int kMaxQuads = 16384;
+
+private:
+    struct Op {
+        enum class Kind { Clear, Draw, Scissor, WriteStencil, TestStencil };
+        Kind kind = Kind::Draw;
+        GlDrawState state;
+        int firstQuad = 0;
+        int quads = 0;
+        std::optional<PixelRect> box;
+        Color4B color;
+        unsigned ref = 0;
+        unsigned mask = 0;
+    };
+
+    std::vector<Op> ops_;
+    std::vector<GlVertex> vertices_;
+};
+
+}  // namespace engine
