@@ -8,15 +8,13 @@ namespace engine {
 /// window's framebuffer, or, without a window, into a framebuffer object of the renderer's.
 class GlContext {
 public:
-    /// Where frames are shown in a window's framebuffer, in its pixels (origin bottom left).
+    /// Where frames are shown in a window's framebuffer, in its pixels (origin bottom left);
+    /// the rest of the framebuffer is cleared to black.
     struct WindowBox {
         int x = 0;
         int y = 0;
         int width = 0;
         int height = 0;
-        /// The whole framebuffer; what lies outside the box is cleared to black.
-        int framebufferWidth = 0;
-        int framebufferHeight = 0;
     };
 
     virtual ~GlContext() = default;

@@ -66,8 +66,11 @@ struct Applied {
     GLuint texture = 0;
     int blend = -1;
     float percent = -1;
+    float textureWidth = -1;
+    float textureHeight = -1;
     float limit = -1;
     bool scissor = false;
+    std::optional<PixelRect> box;
     unsigned stencilWrite = 0;
 };
 
@@ -76,8 +79,8 @@ void scissorBox(const GlPlayTarget& t, const PixelRect& box) {
     const double sy = static_cast<double>(t.height) / t.deviceHeight;
     const int x0 = t.x + static_cast<int>(std::lround(box.x0 * sx));
     const int x1 = t.x + static_cast<int>(std::lround(box.x1 * sx));
-    const int y0 = static_cast<int>(std::lround((t.flipped ? t.deviceHeight - box.y1 : box.y0) * sy));
-    const int y1 = static_cast<int>(std::lround((t.flipped ? t.deviceHeight - box.y0 : box.y1) * sy));
+    const int y0 = static_cast<int>(std::lround((t.window ? t.deviceHeight - box.y1 : box.y0) * sy));
+    const int y1 = static_cast<int>(std::lround((t.window ? t.deviceHeight - box.y0 : box.y1) * sy));
     glScissor(x0, t.y + y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 }
 
@@ -109,31 +112,43 @@ void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GL
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (target.window) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glStencilMask(0);
 
     const float w = static_cast<float>(target.deviceWidth);
     const float h = static_cast<float>(target.deviceHeight);
     const GLint percent = programs.white.uniform("percent");
+    const GLint textureSize = programs.white.uniform("u_textureSize");
     const GLint limit = programs.stencil.uniform("u_alphaLimit");
     for (const GlProgram* p : {&programs.plain, &programs.white, &programs.stencil}) {
         glUseProgram(p->name());
-        glUniform4f(p->projection(), 2 / w, target.flipped ? -2 / h : 2 / h, -1, target.flipped ? 1 : -1);
+        glUniform4f(p->projection(), 2 / w, target.window ? -2 / h : 2 / h, -1, target.window ? 1 : -1);
     }
     Applied applied;
     applied.program = &programs.stencil;
     for (const Op& op : ops_) {
         switch (op.kind) {
             case Op::Kind::Clear:
-                glDisable(GL_SCISSOR_TEST);
+                // Only the viewport: a texture's border stays transparent.
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(target.x, target.y, target.width, target.height);
                 glStencilMask(0xff);
                 glClearColor(op.color.r / 255.0f, op.color.g / 255.0f, op.color.b / 255.0f, op.color.a / 255.0f);
                 glClearStencil(0);
                 glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
                 glStencilMask(applied.stencilWrite);
-                if (applied.scissor) glEnable(GL_SCISSOR_TEST);
+                if (applied.scissor) {
+                    scissorBox(target, *applied.box);
+                } else {
+                    glDisable(GL_SCISSOR_TEST);
+                }
                 break;
             case Op::Kind::Scissor:
                 applied.scissor = op.box.has_value();
+                applied.box = op.box;
                 if (op.box) {
                     glEnable(GL_SCISSOR_TEST);
                     scissorBox(target, *op.box);
@@ -175,6 +190,12 @@ void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GL
                 if (s.program == GlDrawState::Program::White && s.value != applied.percent) {
                     glUniform1f(percent, s.value);
                     applied.percent = s.value;
+                }
+                if (s.program == GlDrawState::Program::White &&
+                    (s.textureWidth != applied.textureWidth || s.textureHeight != applied.textureHeight)) {
+                    glUniform2f(textureSize, s.textureWidth, s.textureHeight);
+                    applied.textureWidth = s.textureWidth;
+                    applied.textureHeight = s.textureHeight;
                 }
                 if (s.program == GlDrawState::Program::Stencil && s.value != applied.limit) {
                     glUniform1f(limit, s.value);

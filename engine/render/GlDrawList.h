@@ -38,6 +38,9 @@ struct GlDrawState {
     Blend blend = Blend::Over;
     /// "percent" of the fade-to-white program; the alpha (0–255) a stencil fragment must exceed.
     float value = 0;
+    /// The fade-to-white program's texture size in texels, its border included.
+    float textureWidth = 0;
+    float textureHeight = 0;
     bool operator==(const GlDrawState&) const = default;
 };
 
@@ -59,8 +62,9 @@ struct GlPlayTarget {
     /// The target's size in device pixels, which the viewport is stretched over.
     int deviceWidth = 0;
     int deviceHeight = 0;
-    /// Device row 0 at the framebuffer's top (a window) rather than at its row 0.
-    bool flipped = false;
+    /// A window: device row 0 at the framebuffer's top rather than at its row 0, and the
+    /// framebuffer around the viewport cleared to black.
+    bool window = false;
 };
 
 /// The drawing of one target, recorded while a scene is visited and played at its end with
@@ -68,7 +72,7 @@ struct GlPlayTarget {
 /// two triangles, corners 0-1-2 and 2-1-3.
 class GlDrawList {
 public:
-    /// Fills the whole target, outside any scissor, and empties its stencil buffer.
+    /// Fills the whole target (its viewport), outside any scissor, and empties its stencil buffer.
     void clear(Color4B premultiplied);
     void quad(const GlDrawState& state, const std::array<GlVertex, 4>& corners);
     /// Limits drawing to a box of device pixels; none lifts the limit.

@@ -39,13 +39,24 @@ void main() {
 
 // Fade to white: texels whose alpha exceeds 0.8 (204 of 255) move toward white by "percent",
 // after the tint and before the opacity; in premultiplied colour, white is the texel's alpha.
+// Each texel is whitened before the four nearest are blended, as the CPU renderer whitens its
+// copy of the picture before filtering it.
 const char* const kWhiteSource = WHIRLIGO_FRAGMENT_HEADER R"(
 uniform float percent;
+uniform vec2 u_textureSize;
+vec4 whitened(vec2 texel) {
+    vec4 t = texture2D(u_texture, texel / u_textureSize);
+    vec3 colour = t.rgb * v_color.rgb;
+    if (t.a * 255.0 > 204.5) colour += (t.a - colour) * percent;
+    return vec4(colour, t.a);
+}
 void main() {
-    vec4 texel = texture2D(u_texture, v_texCoord);
-    vec3 colour = texel.rgb * v_color.rgb;
-    if (texel.a * 255.0 > 204.5) colour += (texel.a - colour) * percent;
-    gl_FragColor = vec4(colour, texel.a) * v_color.a;
+    vec2 p = v_texCoord * u_textureSize - 0.5;
+    vec2 f = fract(p);
+    vec2 base = floor(p) + 0.5;
+    vec4 top = mix(whitened(base), whitened(base + vec2(1.0, 0.0)), f.x);
+    vec4 bottom = mix(whitened(base + vec2(0.0, 1.0)), whitened(base + vec2(1.0, 1.0)), f.x);
+    gl_FragColor = mix(top, bottom, f.y) * v_color.a;
 }
 )";
 
@@ -122,7 +133,8 @@ bool GlRenderer::setUp(std::string& why) {
     white_ = std::make_unique<GlProgram>(GlProgram::kVertexSource, kWhiteSource, why);
     stencil_ = std::make_unique<GlProgram>(GlProgram::kVertexSource, kStencilSource, why);
     if (!plain_->valid() || !white_->valid() || !stencil_->valid()) return false;
-    textures_ = std::make_unique<GlTextureCache>(*plain_);
+    textures_ = GlTextureCache::create(*plain_, why);
+    if (!textures_) return false;
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
     std::vector<GLushort> indices;
@@ -231,7 +243,8 @@ void GlRenderer::pushTarget(Texture2D& texture, const AffineTransform& designToD
     const int h = texture.getPixelHeight();
     // A texture that cannot be drawn into keeps its size for the nodes' sake and draws nothing.
     const GlFramebuffer* framebuffer = textures_->target(texture);
-    target.play = GlPlayTarget{framebuffer ? framebuffer->name() : 0u, 0, 0, framebuffer ? w : 0, h, w, h, false};
+    // Inside the texture's border.
+    target.play = GlPlayTarget{framebuffer ? framebuffer->name() : 0u, 1, 1, framebuffer ? w : 0, h, w, h, false};
     targets_.push_back(std::move(target));
 }
 
@@ -255,7 +268,8 @@ void GlRenderer::clearTarget(Texture2D& texture, Color4B color) {
     const GlFramebuffer* framebuffer = textures_->target(texture);
     if (!framebuffer) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->name());
-    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(1, 1, texture.getPixelWidth(), texture.getPixelHeight());
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xff);
     glClearColor(fill.r / 255.0f, fill.g / 255.0f, fill.b / 255.0f, fill.a / 255.0f);
@@ -269,12 +283,12 @@ bool GlRenderer::readTargetPixels(Texture2D& texture, std::vector<std::uint32_t>
     if (Target* drawing = targetOf(texture)) play(*drawing);
     const GlFramebuffer* framebuffer = textures_->target(texture);
     if (!framebuffer) return false;
-    const int w = framebuffer->width();
-    const int h = framebuffer->height();
+    const int w = texture.getPixelWidth();
+    const int h = texture.getPixelHeight();
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->name());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadPixels(1, 1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     // The bytes as they lie, red first: the order the pixel hit test reads, on any endianness.
     pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -295,7 +309,7 @@ void GlRenderer::readFrame() const {
     framePixels_.resize(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height));
     for (int y = 0; y < t.height; ++y) {
         // A window's rows come bottom first.
-        const int from = t.flipped ? t.height - 1 - y : y;
+        const int from = t.window ? t.height - 1 - y : y;
         const std::uint8_t* p = &rgba[static_cast<std::size_t>(from) * static_cast<std::size_t>(t.width) * 4];
         std::uint32_t* out = &framePixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width)];
         for (int x = 0; x < t.width; ++x, p += 4) {
@@ -372,7 +386,7 @@ void GlRenderer::drawTexture(const TextureQuad& q) {
     const Map nodeToTexture{q.flippedX ? -sx : sx, 0, 0, q.flippedY ? sy : -sy,
                             q.flippedX ? r.origin.x + r.size.width : r.origin.x,
                             q.flippedY ? r.origin.y : r.origin.y + r.size.height};
-    const Map m = nodeToDevice.after(nodeToTexture.inverse());
+    const Map textureToDevice = nodeToDevice.after(nodeToTexture.inverse());
     const int tw = q.texture->getPixelWidth();
     const int th = q.texture->getPixelHeight();
 
@@ -388,34 +402,32 @@ void GlRenderer::drawTexture(const TextureQuad& q) {
     }
     const bool opaque = !q.additive && q.opacity == 255 && textures_->isOpaque(*q.texture);
     state.blend = q.additive ? GlDrawState::Blend::Add : opaque ? GlDrawState::Blend::None : GlDrawState::Blend::Over;
-
-    // A reduced copy when a texel covers under half a device pixel.
-    const auto reduced = [&](double texelScale) {
-        int halvings = 0;
-        int w = tw;
-        int h = th;
-        while (texelScale < 0.5 && halvings < 6 && w >= 32 && h >= 32) {
-            ++halvings;
-            texelScale *= 2;
-            w /= 2;
-            h /= 2;
+    // Texture coordinates of a level (with its border) for pixels of the picture.
+    const auto use = [&state](const GlTextureCache::Level& level) {
+        state.texture = level.texture;
+        if (state.program == GlDrawState::Program::White) {
+            state.textureWidth = static_cast<float>(level.width + 2);
+            state.textureHeight = static_cast<float>(level.height + 2);
         }
-        return textures_->level(*q.texture, halvings);
+        const double shrink = std::ldexp(1.0, -level.halvings);
+        const double w = level.width + 2;
+        const double h = level.height + 2;
+        return [shrink, w, h](double x, double y) { return std::pair{(x * shrink + 1) / w, (y * shrink + 1) / h}; };
     };
 
+    const Map& m = textureToDevice;
     const bool upright = std::fabs(m.c) < 1e-4 && std::fabs(m.b) < 1e-4 && m.a > 0 && m.d > 0;
-    // Upright drawings go on whole pixels: at scale 1 as they are, otherwise at their size
-    // rounded (whole pictures drawn steadily).
+    // Upright drawings go on whole pixels: at scale 1 as they are, otherwise (whole pictures
+    // drawn steadily) from a copy resampled to the size drawn.
     if (upright && std::fabs(m.a - 1) < 1e-3 && std::fabs(m.d - 1) < 1e-3) {
         const GlTextureCache::Level level = textures_->level(*q.texture, 0);
         if (!level.texture) return;
-        state.texture = level.texture;
+        const auto uv = use(level);
         const double x = std::round(m.tx + r.origin.x);
         const double y = std::round(m.ty + r.origin.y);
-        emit(state,
-             box(x, y, x + r.size.width, y + r.size.height, r.origin.x / tw, r.origin.y / th, r.getMaxX() / tw,
-                 r.getMaxY() / th, q.color, q.opacity),
-             opaque);
+        const auto [u0, v0] = uv(r.origin.x, r.origin.y);
+        const auto [u1, v1] = uv(r.getMaxX(), r.getMaxY());
+        emit(state, box(x, y, x + r.size.width, y + r.size.height, u0, v0, u1, v1, q.color, q.opacity), opaque);
         return;
     }
     const bool whole = r == Rect(0, 0, static_cast<float>(tw), static_cast<float>(th));
@@ -423,30 +435,41 @@ void GlRenderer::drawTexture(const TextureQuad& q) {
         const int w = static_cast<int>(std::lround(tw * m.a));
         const int h = static_cast<int>(std::lround(th * m.d));
         if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && isSteady(q.texture, w, h)) {
-            const GlTextureCache::Level level = reduced(std::min(static_cast<double>(w) / tw, static_cast<double>(h) / th));
-            if (!level.texture) return;
-            state.texture = level.texture;
-            const double shrink = std::ldexp(1.0, -level.halvings);
-            const double x = std::round(m.tx);
-            const double y = std::round(m.ty);
-            emit(state,
-                 box(x, y, x + w, y + h, 0, 0, tw * shrink / level.width, th * shrink / level.height, q.color, q.opacity),
-                 opaque);
-            return;
+            if (const GLuint copy = textures_->resized(*q.texture, w, h)) {
+                state.texture = copy;
+                state.textureWidth = static_cast<float>(w);
+                state.textureHeight = static_cast<float>(h);
+                const double x = std::round(m.tx);
+                const double y = std::round(m.ty);
+                emit(state, box(x, y, x + w, y + h, 0, 0, 1, 1, q.color, q.opacity), opaque);
+                return;
+            }
         }
     }
 
+    // A reduced copy when a texel covers under half a device pixel.
     const double deviceScale = std::sqrt(std::fabs(nodeToDevice.a * nodeToDevice.d - nodeToDevice.b * nodeToDevice.c));
-    const GlTextureCache::Level level = reduced(deviceScale / std::sqrt(sx * sy));
+    double texelScale = deviceScale / std::sqrt(sx * sy);
+    int halvings = 0;
+    for (int w = tw, h = th; texelScale < 0.5 && halvings < 6 && w >= 32 && h >= 32; w /= 2, h /= 2) {
+        ++halvings;
+        texelScale *= 2;
+    }
+    const GlTextureCache::Level level = textures_->level(*q.texture, halvings);
     if (!level.texture) return;
-    state.texture = level.texture;
-    const double shrink = std::ldexp(1.0, -level.halvings);
+    const auto uv = use(level);
+    // A whole picture is drawn a texel of its level further each way, over its transparent
+    // border, so that its edges fade out as the CPU renderer filters them; a part of a picture
+    // is cut at its rectangle.
+    const double e = whole ? std::ldexp(1.0, level.halvings) : 0;
+    if (whole && state.blend == GlDrawState::Blend::None) state.blend = GlDrawState::Blend::Over;
+    const double texels[4][2] = {{r.getMinX() - e, r.getMinY() - e}, {r.getMaxX() + e, r.getMinY() - e},
+                                 {r.getMinX() - e, r.getMaxY() + e}, {r.getMaxX() + e, r.getMaxY() + e}};
     std::array<GlVertex, 4> corners;
-    const double nodeCorners[4][2] = {{0, q.size.height}, {q.size.width, q.size.height}, {0, 0}, {q.size.width, 0}};
-    for (int i = 0; i < 4; ++i) {
-        const auto [x, y] = nodeToDevice.apply(nodeCorners[i][0], nodeCorners[i][1]);
-        const auto [u, v] = nodeToTexture.apply(nodeCorners[i][0], nodeCorners[i][1]);
-        corners[static_cast<std::size_t>(i)] = corner(x, y, u * shrink / level.width, v * shrink / level.height, q.color, q.opacity);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto [x, y] = m.apply(texels[i][0], texels[i][1]);
+        const auto [u, v] = uv(texels[i][0], texels[i][1]);
+        corners[i] = corner(x, y, u, v, q.color, q.opacity);
     }
     emit(state, corners, false);
 }

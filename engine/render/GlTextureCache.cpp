@@ -25,19 +25,21 @@ GLuint newTexture(int width, int height, const void* rgba) {
     return texture;
 }
 
-// The picture's native-endian ARGB words as the RGBA bytes GLES 2 takes, rows top first.
-std::vector<std::uint8_t> rgbaOf(const Texture2D& texture, bool& opaque) {
+// The picture's native-endian ARGB words as the RGBA bytes GLES 2 takes, rows top first,
+// inside a transparent border of one texel.
+std::vector<std::uint8_t> borderedRgbaOf(const Texture2D& texture, bool& opaque) {
     cairo_surface_t* surface = texture.getSurface();
     cairo_surface_flush(surface);
     const int w = texture.getPixelWidth();
     const int h = texture.getPixelHeight();
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    const auto rowBytes = static_cast<std::size_t>(w + 2) * 4;
+    std::vector<std::uint8_t> rgba(rowBytes * static_cast<std::size_t>(h + 2), 0);
     std::uint32_t alphas = 0xffu;
-    std::uint8_t* out = rgba.data();
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        std::uint8_t* out = &rgba[rowBytes * static_cast<std::size_t>(y + 1) + 4];
         for (int x = 0; x < w; ++x) {
             const std::uint32_t px = row[x];
             *out++ = static_cast<std::uint8_t>(px >> 16);
@@ -51,9 +53,94 @@ std::vector<std::uint8_t> rgbaOf(const Texture2D& texture, bool& opaque) {
     return rgba;
 }
 
+// Draws `program` over the box (x0, y0)-(x1, y1) of a new `width` × `height` texture, cleared
+// to transparent, with texture coordinates (u0, v0)-(u1, v1) of `source`.
+struct Pass {
+    const GlProgram& program;
+    GLuint source;
+    int width, height;
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+};
+
+GLuint draw(const Pass& pass) {
+    const GLuint texture = newTexture(pass.width, pass.height, nullptr);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glViewport(0, 0, pass.width, pass.height);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(pass.program.name());
+    glUniform4f(pass.program.projection(), 2.0f / static_cast<float>(pass.width), 2.0f / static_cast<float>(pass.height), -1, -1);
+    glBindTexture(GL_TEXTURE_2D, pass.source);
+    const float positions[] = {pass.x0, pass.y0, pass.x1, pass.y0, pass.x0, pass.y1, pass.x1, pass.y1};
+    const float texCoords[] = {pass.u0, pass.v0, pass.u1, pass.v0, pass.u0, pass.v1, pass.u1, pass.v1};
+    const std::uint8_t colors[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(GlProgram::kPosition, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(GlProgram::kTexCoord, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+    glVertexAttribPointer(GlProgram::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colors);
+    glEnableVertexAttribArray(GlProgram::kPosition);
+    glEnableVertexAttribArray(GlProgram::kTexCoord);
+    glEnableVertexAttribArray(GlProgram::kColor);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDeleteFramebuffers(1, &framebuffer);
+    return texture;
+}
+
+// The largest footprint, in texels each way, that the resampling program averages.
+constexpr int kMaxFootprint = 16;
+
 }  // namespace
 
-GlTextureCache::GlTextureCache(const GlProgram& copy) : copy_(copy) {
+// An area average over a window of `u_window` texels around where the pixel's centre falls,
+// of the picture as texels of constant colour; texels past its edges repeat the edge.
+const char* const kResampleSource = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+uniform vec2 u_textureSize;
+uniform vec2 u_pictureSize;
+uniform vec2 u_scale;
+uniform vec2 u_window;
+void main() {
+    vec2 lo = gl_FragCoord.xy * u_scale - 0.5 * u_window;
+    vec2 hi = lo + u_window;
+    vec4 sum = vec4(0.0);
+    for (int j = 0; j < 18; ++j) {
+        float y = floor(lo.y) + float(j);
+        if (y >= hi.y) break;
+        float wy = min(hi.y, y + 1.0) - max(lo.y, y);
+        float v = (clamp(y, 0.0, u_pictureSize.y - 1.0) + 1.5) / u_textureSize.y;
+        for (int i = 0; i < 18; ++i) {
+            float x = floor(lo.x) + float(i);
+            if (x >= hi.x) break;
+            float wx = min(hi.x, x + 1.0) - max(lo.x, x);
+            float u = (clamp(x, 0.0, u_pictureSize.x - 1.0) + 1.5) / u_textureSize.x;
+            sum += texture2D(u_texture, vec2(u, v)) * (wx * wy);
+        }
+    }
+    gl_FragColor = sum / (u_window.x * u_window.y);
+}
+)";
+
+std::unique_ptr<GlTextureCache> GlTextureCache::create(const GlProgram& copy, std::string& why) {
+    auto resample = std::make_unique<GlProgram>(GlProgram::kVertexSource, kResampleSource, why);
+    if (!resample->valid()) return nullptr;
+    return std::unique_ptr<GlTextureCache>(new GlTextureCache(copy, std::move(resample)));
+}
+
+GlTextureCache::GlTextureCache(const GlProgram& copy, std::unique_ptr<GlProgram> resample)
+    : copy_(copy), resample_(std::move(resample)) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize_);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     white_ = newTexture(1, 1, white);
@@ -65,21 +152,23 @@ GlTextureCache::~GlTextureCache() {
 }
 
 void GlTextureCache::release(Entry& entry, std::size_t keptLevels) {
+    for (const Entry::Resized& copy : entry.resized) glDeleteTextures(1, &copy.texture);
+    entry.resized.clear();
     if (keptLevels == 0) entry.framebuffer.reset();
     for (std::size_t i = keptLevels; i < entry.levels.size(); ++i) glDeleteTextures(1, &entry.levels[i].texture);
     entry.levels.resize(std::min(keptLevels, entry.levels.size()));
 }
 
 void GlTextureCache::upload(Entry& entry, Texture2D& texture) {
-    const std::vector<std::uint8_t> rgba = rgbaOf(texture, entry.opaque);
+    const std::vector<std::uint8_t> rgba = borderedRgbaOf(texture, entry.opaque);
     const int w = texture.getPixelWidth();
     const int h = texture.getPixelHeight();
     if (entry.levels.empty()) {
-        entry.levels.push_back(Level{newTexture(w, h, rgba.data()), w, h, 0});
+        entry.levels.push_back(Level{newTexture(w + 2, h + 2, rgba.data()), w, h, 0});
     } else {
         release(entry, 1);
         glBindTexture(GL_TEXTURE_2D, entry.levels[0].texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }
     entry.version = texture.getVersion();
 }
@@ -91,9 +180,9 @@ GlTextureCache::Entry* GlTextureCache::find(Texture2D& texture) {
         entry.source = &texture;
         const int w = texture.getPixelWidth();
         const int h = texture.getPixelHeight();
-        if (w > maxSize_ || h > maxSize_) {
+        if (w + 2 > maxSize_ || h + 2 > maxSize_) {
             warn("GlRenderer: picture '%s' of %d x %d is larger than the GPU's %d pixels; not drawn",
-                 texture.getName().c_str(), w, h, static_cast<int>(maxSize_));
+                 texture.getName().c_str(), w, h, static_cast<int>(maxSize_) - 2);
         } else {
             upload(entry, texture);
         }
@@ -115,6 +204,27 @@ GlTextureCache::Level GlTextureCache::level(Texture2D& texture, int halvings) {
     return entry->levels[static_cast<std::size_t>(halvings)];
 }
 
+GLuint GlTextureCache::resized(Texture2D& texture, int width, int height) {
+    Entry* entry = find(texture);
+    if (!entry || entry->framebuffer) return 0;
+    for (Entry::Resized& copy : entry->resized) {
+        if (copy.width == width && copy.height == height) {
+            copy.lastUsed = frame_;
+            return copy.texture;
+        }
+    }
+    // Footprints wider than the program averages are first halved.
+    int halvings = 0;
+    while (texture.getPixelWidth() >> halvings > kMaxFootprint * width ||
+           texture.getPixelHeight() >> halvings > kMaxFootprint * height) {
+        ++halvings;
+    }
+    const Level source = level(texture, halvings);
+    const GLuint copy = resample(source, width, height);
+    entry->resized.push_back(Entry::Resized{width, height, copy, frame_});
+    return copy;
+}
+
 bool GlTextureCache::isOpaque(Texture2D& texture) {
     const Entry* entry = find(texture);
     return entry && entry->opaque && !entry->framebuffer;
@@ -126,7 +236,7 @@ GlFramebuffer* GlTextureCache::target(Texture2D& texture) {
     if (!entry->framebuffer) {
         release(*entry, 1);
         const Level& picture = entry->levels[0];
-        entry->framebuffer = std::make_unique<GlFramebuffer>(picture.texture, picture.width, picture.height);
+        entry->framebuffer = std::make_unique<GlFramebuffer>(picture.texture, picture.width + 2, picture.height + 2);
         if (!entry->framebuffer->complete()) {
             warn("GlRenderer: cannot draw into a texture of %d x %d", picture.width, picture.height);
             entry->framebuffer.reset();
@@ -144,51 +254,49 @@ bool GlTextureCache::isTarget(const Texture2D& texture) const {
 void GlTextureCache::trim(unsigned frame) {
     frame_ = frame;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        const bool orphan = it->second.source->referenceCount() == 1;
-        if (orphan || frame_ - it->second.lastUsed > 600) {
-            release(it->second, 0);
+        Entry& entry = it->second;
+        if (entry.source->referenceCount() == 1 || frame_ - entry.lastUsed > 600) {
+            release(entry, 0);
             it = entries_.erase(it);
-        } else {
-            ++it;
+            continue;
         }
+        std::erase_if(entry.resized, [this](const Entry::Resized& copy) {
+            const bool stale = frame_ - copy.lastUsed > 600;
+            if (stale) glDeleteTextures(1, &copy.texture);
+            return stale;
+        });
+        ++it;
     }
 }
 
-// Each pixel of the half-size copy samples the corner its four texels share, where bilinear
-// filtering gives their average.
+// Each texel of the half-size copy samples the corner its four texels share, where bilinear
+// filtering gives their average; the copy has its own transparent border.
 GlTextureCache::Level GlTextureCache::reduce(const Level& source) const {
     const int w = std::max(1, source.width / 2);
     const int h = std::max(1, source.height / 2);
-    Level half{newTexture(w, h, nullptr), w, h, source.halvings + 1};
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, half.texture, 0);
-    glViewport(0, 0, w, h);
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(copy_.name());
-    glUniform4f(copy_.projection(), 2.0f / static_cast<float>(w), 2.0f / static_cast<float>(h), -1, -1);
-    glBindTexture(GL_TEXTURE_2D, source.texture);
-    const float u = 2.0f * static_cast<float>(w) / static_cast<float>(source.width);
-    const float v = 2.0f * static_cast<float>(h) / static_cast<float>(source.height);
     const float fw = static_cast<float>(w);
     const float fh = static_cast<float>(h);
-    const float positions[] = {0, 0, fw, 0, 0, fh, fw, fh};
-    const float texCoords[] = {0, 0, u, 0, 0, v, u, v};
-    const std::uint8_t colors[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GlProgram::kPosition, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(GlProgram::kTexCoord, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
-    glVertexAttribPointer(GlProgram::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colors);
-    glEnableVertexAttribArray(GlProgram::kPosition);
-    glEnableVertexAttribArray(GlProgram::kTexCoord);
-    glEnableVertexAttribArray(GlProgram::kColor);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDeleteFramebuffers(1, &framebuffer);
-    return half;
+    const float sw = static_cast<float>(source.width + 2);
+    const float sh = static_cast<float>(source.height + 2);
+    const GLuint texture =
+        draw(Pass{copy_, source.texture, w + 2, h + 2, 1, 1, fw + 1, fh + 1, 1 / sw, 1 / sh, (2 * fw + 1) / sw, (2 * fh + 1) / sh});
+    return Level{texture, w, h, source.halvings + 1};
+}
+
+GLuint GlTextureCache::resample(const Level& picture, int width, int height) const {
+    glUseProgram(resample_->name());
+    const float footprintX = static_cast<float>(picture.width) / static_cast<float>(width);
+    const float footprintY = static_cast<float>(picture.height) / static_cast<float>(height);
+    glUniform2f(resample_->uniform("u_textureSize"), static_cast<float>(picture.width + 2), static_cast<float>(picture.height + 2));
+    glUniform2f(resample_->uniform("u_pictureSize"), static_cast<float>(picture.width), static_cast<float>(picture.height));
+    glUniform2f(resample_->uniform("u_scale"), footprintX, footprintY);
+    // As the CPU's filter for these copies: an area average, over one texel (which is
+    // bilinear filtering) for anything above 3/4 of the picture's size.
+    const auto window = [](float footprint) { return footprint < 4.0f / 3.0f ? 1.0f : footprint; };
+    glUniform2f(resample_->uniform("u_window"), window(footprintX), window(footprintY));
+    const float fw = static_cast<float>(width);
+    const float fh = static_cast<float>(height);
+    return draw(Pass{*resample_, picture.texture, width, height, 0, 0, fw, fh, 0, 0, 1, 1});
 }
 
 }  // namespace engine

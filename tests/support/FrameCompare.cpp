@@ -20,16 +20,24 @@ int channelDistance(std::uint32_t p, std::uint32_t q) {
     return worst;
 }
 
+// Whether `pixel` lies, channel by channel, within the range the 3 × 3 neighbourhood of (x, y)
+// spans in `in`, widened by the tolerance: what an edge one pixel off, or filtered or
+// antialiased differently, can give.
 bool foundNear(const Frame& in, int x, int y, std::uint32_t pixel) {
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx;
-            const int ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= in.width || ny >= in.height) continue;
-            if (channelDistance(in.at(nx, ny), pixel) <= kChannelTolerance) return true;
+    for (int shift = 0; shift < 32; shift += 8) {
+        int lo = 255;
+        int hi = 0;
+        for (int ny = std::max(0, y - 1); ny <= std::min(in.height - 1, y + 1); ++ny) {
+            for (int nx = std::max(0, x - 1); nx <= std::min(in.width - 1, x + 1); ++nx) {
+                const int c = static_cast<int>((in.at(nx, ny) >> shift) & 0xffu);
+                lo = std::min(lo, c);
+                hi = std::max(hi, c);
+            }
         }
+        const int c = static_cast<int>((pixel >> shift) & 0xffu);
+        if (c < lo - kChannelTolerance || c > hi + kChannelTolerance) return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -81,6 +89,28 @@ FrameDifference compareFrames(const Frame& reference, const Frame& frame) {
     }
     d.meanDifference = total / (4.0 * reference.width * reference.height);
     return d;
+}
+
+bool writeDifference(const Frame& reference, const Frame& frame, const std::filesystem::path& path) {
+    if (reference.width != frame.width || reference.height != frame.height || frame.pixels.empty()) return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < frame.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint32_t r = reference.at(x, y);
+            const std::uint32_t f = frame.at(x, y);
+            const bool unmatched = channelDistance(r, f) > kChannelTolerance &&
+                                   !(foundNear(reference, x, y, f) && foundNear(frame, x, y, r));
+            row[x] = unmatched ? 0xffff0000u : 0xff000000u | ((f >> 2) & 0x3f3f3fu);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return written;
 }
 
 ::testing::AssertionResult framesMatch(const Frame& reference, const Frame& frame) {

@@ -30,8 +30,8 @@ Frame readPngFrame(const std::filesystem::path& path);
 
 /// How far a frame is from the reference.
 struct FrameDifference {
-    /// Pixels of either frame that no pixel of the other's 3 × 3 neighbourhood matches within
-    /// kChannelTolerance in every channel.
+    /// Pixels of either frame whose channels lie outside the range, widened by
+    /// kChannelTolerance, that the other frame's 3 × 3 neighbourhood of the pixel spans.
     long unmatched = 0;
     /// Over all pixels and channels, in levels of 255.
     double meanDifference = 0;
@@ -40,16 +40,18 @@ struct FrameDifference {
     int y = -1;
 };
 
-/// The tolerance between the back-ends. Edges may fall a pixel apart (a rotated picture's
-/// border is filtered by cairo and cut by the GPU) and filtering rounds differently, but
-/// every pixel must be found nearly as it is within one pixel of where the reference has it.
-constexpr int kChannelTolerance = 24;
+/// The tolerance between the back-ends. Edges may fall a pixel apart or blend differently
+/// (cairo antialiases a clip's edge, the stencil cuts it) and filtering rounds differently,
+/// but each pixel must lie within what the other frame has within one pixel of it.
+constexpr int kChannelTolerance = 16;
 /// Unmatched pixels allowed: far fewer than the smallest picture drawn (a digit) covers.
-constexpr long kUnmatchedAllowed = 40;
+constexpr long kUnmatchedAllowed = 16;
 /// Mean difference allowed.
-constexpr double kMeanAllowed = 1.0;
+constexpr double kMeanAllowed = 0.5;
 
 [[nodiscard]] FrameDifference compareFrames(const Frame& reference, const Frame& frame);
+/// Writes `frame` dimmed, with its unmatched pixels in red, as a PNG; false when it cannot.
+bool writeDifference(const Frame& reference, const Frame& frame, const std::filesystem::path& path);
 /// Sizes equal and the difference within the tolerance above.
 [[nodiscard]] ::testing::AssertionResult framesMatch(const Frame& reference, const Frame& frame);
 
