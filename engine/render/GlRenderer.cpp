@@ -435,13 +435,17 @@ void GlRenderer::drawTexture(const TextureQuad& q) {
         const int w = static_cast<int>(std::lround(tw * m.a));
         const int h = static_cast<int>(std::lround(th * m.d));
         if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && isSteady(q.texture, w, h)) {
-            if (const GLuint copy = textures_->resized(*q.texture, w, h)) {
+            // Whitened, the copy is made of whitened texels, in hundredths as the CPU's are.
+            const bool white = state.program == GlDrawState::Program::White;
+            GlTextureCache::Whitening whitening;
+            if (white) whitening = {q.color, static_cast<int>(std::lround(percent * 100))};
+            if (const GLuint copy = textures_->resized(*q.texture, w, h, whitening)) {
+                const Color3B tint = white ? Color3B::WHITE : q.color;
+                if (white) state = GlDrawState{copy, GlDrawState::Program::Plain, state.blend, 0, 0, 0};
                 state.texture = copy;
-                state.textureWidth = static_cast<float>(w);
-                state.textureHeight = static_cast<float>(h);
                 const double x = std::round(m.tx);
                 const double y = std::round(m.ty);
-                emit(state, box(x, y, x + w, y + h, 0, 0, 1, 1, q.color, q.opacity), opaque);
+                emit(state, box(x, y, x + w, y + h, 0, 0, 1, 1, tint, q.opacity), opaque);
                 return;
             }
         }

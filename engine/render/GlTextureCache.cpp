@@ -112,6 +112,15 @@ uniform vec2 u_textureSize;
 uniform vec2 u_pictureSize;
 uniform vec2 u_scale;
 uniform vec2 u_window;
+uniform vec3 u_tint;
+uniform float u_percent;
+vec4 texel(vec2 at) {
+    vec4 t = texture2D(u_texture, at);
+    if (u_percent <= 0.0) return t;
+    vec3 colour = t.rgb * u_tint;
+    if (t.a * 255.0 > 204.5) colour += (t.a - colour) * u_percent;
+    return vec4(colour, t.a);
+}
 void main() {
     vec2 lo = gl_FragCoord.xy * u_scale - 0.5 * u_window;
     vec2 hi = lo + u_window;
@@ -126,7 +135,7 @@ void main() {
             if (x >= hi.x) break;
             float wx = min(hi.x, x + 1.0) - max(lo.x, x);
             float u = (clamp(x, 0.0, u_pictureSize.x - 1.0) + 1.5) / u_textureSize.x;
-            sum += texture2D(u_texture, vec2(u, v)) * (wx * wy);
+            sum += texel(vec2(u, v)) * (wx * wy);
         }
     }
     gl_FragColor = sum / (u_window.x * u_window.y);
@@ -191,24 +200,31 @@ GlTextureCache::Entry* GlTextureCache::find(Texture2D& texture) {
     Entry& entry = it->second;
     entry.lastUsed = frame_;
     if (entry.levels.empty()) return nullptr;
-    // A texture drawn into holds its drawing on the GPU; its picture is only where it began.
-    if (!entry.framebuffer && entry.version != texture.getVersion()) upload(entry, texture);
+    if (entry.version != texture.getVersion()) {
+        // A texture drawn into holds its drawing on the GPU (its picture is only where it
+        // began): only the copies made from it are out of date.
+        if (entry.framebuffer) {
+            release(entry, 1);
+            entry.version = texture.getVersion();
+        } else {
+            upload(entry, texture);
+        }
+    }
     return &entry;
 }
 
 GlTextureCache::Level GlTextureCache::level(Texture2D& texture, int halvings) {
     Entry* entry = find(texture);
     if (!entry) return {};
-    if (entry->framebuffer) return entry->levels[0];
     while (static_cast<int>(entry->levels.size()) <= halvings) entry->levels.push_back(reduce(entry->levels.back()));
     return entry->levels[static_cast<std::size_t>(halvings)];
 }
 
-GLuint GlTextureCache::resized(Texture2D& texture, int width, int height) {
+GLuint GlTextureCache::resized(Texture2D& texture, int width, int height, const Whitening& whitening) {
     Entry* entry = find(texture);
-    if (!entry || entry->framebuffer) return 0;
+    if (!entry) return 0;
     for (Entry::Resized& copy : entry->resized) {
-        if (copy.width == width && copy.height == height) {
+        if (copy.width == width && copy.height == height && copy.whitening == whitening) {
             copy.lastUsed = frame_;
             return copy.texture;
         }
@@ -220,8 +236,8 @@ GLuint GlTextureCache::resized(Texture2D& texture, int width, int height) {
         ++halvings;
     }
     const Level source = level(texture, halvings);
-    const GLuint copy = resample(source, width, height);
-    entry->resized.push_back(Entry::Resized{width, height, copy, frame_});
+    const GLuint copy = resample(source, width, height, whitening);
+    entry->resized.push_back(Entry::Resized{width, height, whitening, copy, frame_});
     return copy;
 }
 
@@ -283,8 +299,10 @@ GlTextureCache::Level GlTextureCache::reduce(const Level& source) const {
     return Level{texture, w, h, source.halvings + 1};
 }
 
-GLuint GlTextureCache::resample(const Level& picture, int width, int height) const {
+GLuint GlTextureCache::resample(const Level& picture, int width, int height, const Whitening& whitening) const {
     glUseProgram(resample_->name());
+    glUniform3f(resample_->uniform("u_tint"), whitening.tint.r / 255.0f, whitening.tint.g / 255.0f, whitening.tint.b / 255.0f);
+    glUniform1f(resample_->uniform("u_percent"), static_cast<float>(whitening.percent) / 100.0f);
     const float footprintX = static_cast<float>(picture.width) / static_cast<float>(width);
     const float footprintY = static_cast<float>(picture.height) / static_cast<float>(height);
     glUniform2f(resample_->uniform("u_textureSize"), static_cast<float>(picture.width + 2), static_cast<float>(picture.height + 2));

@@ -18,7 +18,7 @@ class GlProgram;
 /// The GL textures of the pictures drawn: each picture uploaded once and again only when it
 /// changes, reduced copies for pictures drawn at under half their size, copies resampled to
 /// the size a picture is steadily drawn at, and a framebuffer for each texture drawn into,
-/// whose GL copy from then on is the picture.
+/// whose GL copy from then on is the picture (its version then counts what was drawn).
 ///
 /// A picture and its reductions lie in their textures with a border of one transparent texel
 /// around them, so that filtering at a picture's edge fades to nothing, as it does on the CPU.
@@ -40,14 +40,21 @@ public:
     GlTextureCache(const GlTextureCache&) = delete;
     GlTextureCache& operator=(const GlTextureCache&) = delete;
 
-    /// The picture halved up to `halvings` times, each time by a 2 × 2 box filter (a texture
-    /// drawn into is never reduced); none (texture 0) when the GPU cannot hold the picture.
+    /// The picture halved `halvings` times, each time by a 2 × 2 box filter; none (texture 0)
+    /// when the GPU cannot hold the picture.
     [[nodiscard]] Level level(Texture2D& texture, int halvings);
+    /// Whitening baked into a resampled copy: every texel tinted, and those with alpha above
+    /// 0.8 moved toward white by `percent` hundredths, before the copy is filtered.
+    struct Whitening {
+        Color3B tint;
+        int percent = 0;
+        bool operator==(const Whitening&) const = default;
+    };
     /// The picture resampled to `width` × `height` pixels as the CPU renderer does for a
     /// picture drawn steadily at that size: area-averaged when reduced below 3/4, bilinear
-    /// otherwise, its edges extended; a texture without a border. None for a texture drawn
-    /// into, or one the GPU cannot hold.
-    [[nodiscard]] GLuint resized(Texture2D& texture, int width, int height);
+    /// otherwise, its edges extended; a texture without a border. None when the GPU cannot
+    /// hold the picture.
+    [[nodiscard]] GLuint resized(Texture2D& texture, int width, int height, const Whitening& whitening);
     /// Every pixel of the picture is opaque; never for a texture drawn into.
     [[nodiscard]] bool isOpaque(Texture2D& texture);
     /// The framebuffer drawing into the texture's GL copy, made on first use from the
@@ -72,6 +79,7 @@ private:
         struct Resized {
             int width = 0;
             int height = 0;
+            Whitening whitening;
             GLuint texture = 0;
             unsigned lastUsed = 0;
         };
@@ -85,7 +93,7 @@ private:
     Entry* find(Texture2D& texture);
     void upload(Entry& entry, Texture2D& texture);
     Level reduce(const Level& source) const;
-    GLuint resample(const Level& picture, int width, int height) const;
+    GLuint resample(const Level& picture, int width, int height, const Whitening& whitening) const;
     static void release(Entry& entry, std::size_t keptLevels);
 
     const GlProgram& copy_;
