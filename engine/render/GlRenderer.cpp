@@ -235,7 +235,8 @@ Size GlRenderer::targetSize() const {
 
 void GlRenderer::pushTarget(Texture2D& texture, const AffineTransform& designToDevice) {
     context_->makeCurrent();
-    textures_->trim(frameCount_);
+    // Headless runs draw no frames between hit tests, whose textures would pile up.
+    textures_->trimWhenGrown();
     Target target;
     target.texture = &texture;
     target.toDevice = designToDevice;

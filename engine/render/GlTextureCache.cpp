@@ -283,6 +283,11 @@ void GlTextureCache::trim(unsigned frame) {
         });
         ++it;
     }
+    trimmedSize_ = entries_.size();
+}
+
+void GlTextureCache::trimWhenGrown() {
+    if (entries_.size() > trimmedSize_ + 32) trim(frame_);
 }
 
 // Each texel of the half-size copy samples the corner its four texels share, where bilinear

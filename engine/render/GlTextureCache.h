@@ -67,6 +67,8 @@ public:
     /// Drops the copies of pictures that nothing else holds, or that no frame used for 600
     /// frames; `frame` counts the frames drawn.
     void trim(unsigned frame);
+    /// The same, when the cache has grown by a few dozen copies since it was last trimmed.
+    void trimWhenGrown();
 
 private:
     struct Entry {
@@ -102,6 +104,7 @@ private:
     GLuint white_ = 0;
     GLint maxSize_ = 0;
     unsigned frame_ = 0;
+    std::size_t trimmedSize_ = 0;
 };
 
 }  // namespace engine
