@@ -64,6 +64,7 @@ namespace {
 struct Applied {
     const GlProgram* program = nullptr;
     GLuint texture = 0;
+    bool nearest = false;
     int blend = -1;
     float percent = -1;
     float textureWidth = -1;
@@ -132,9 +133,14 @@ void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GL
     for (const Op& op : ops_) {
         switch (op.kind) {
             case Op::Kind::Clear:
-                // Only the viewport: a texture's border stays transparent.
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(target.x, target.y, target.width, target.height);
+                // Only the viewport: a texture's border stays transparent. A clear of the
+                // whole framebuffer is left unscissored, which GL clears fastest.
+                if (target.x == 0 && target.y == 0 && !target.window) {
+                    glDisable(GL_SCISSOR_TEST);
+                } else {
+                    glEnable(GL_SCISSOR_TEST);
+                    glScissor(target.x, target.y, target.width, target.height);
+                }
                 glStencilMask(0xff);
                 glClearColor(op.color.r / 255.0f, op.color.g / 255.0f, op.color.b / 255.0f, op.color.a / 255.0f);
                 glClearStencil(0);
@@ -202,9 +208,14 @@ void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GL
                     applied.limit = s.value;
                 }
                 blend(applied, s.blend);
-                if (s.texture != applied.texture) {
+                if (s.texture != applied.texture || s.nearest != applied.nearest) {
                     glBindTexture(GL_TEXTURE_2D, s.texture);
+                    // The filter belongs to the texture: set for each run that binds it.
+                    const GLint filter = s.nearest ? GL_NEAREST : GL_LINEAR;
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
                     applied.texture = s.texture;
+                    applied.nearest = s.nearest;
                 }
                 // GLES 2 has no base vertex: the attributes start at the run's first corner instead.
                 const auto first = static_cast<std::size_t>(op.firstQuad) * 4 * sizeof(GlVertex);

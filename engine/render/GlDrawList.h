@@ -41,6 +41,8 @@ struct GlDrawState {
     /// The fade-to-white program's texture size in texels, its border included.
     float textureWidth = 0;
     float textureHeight = 0;
+    /// Texel centres fall on pixel centres: no filtering needed, and none is cheaper.
+    bool nearest = false;
     bool operator==(const GlDrawState&) const = default;
 };
 

@@ -424,6 +424,7 @@ void GlRenderer::drawTexture(const TextureQuad& q) {
         const GlTextureCache::Level level = textures_->level(*q.texture, 0);
         if (!level.texture) return;
         const auto uv = use(level);
+        state.nearest = true;
         const double x = std::round(m.tx + r.origin.x);
         const double y = std::round(m.ty + r.origin.y);
         const auto [u0, v0] = uv(r.origin.x, r.origin.y);
@@ -444,6 +445,7 @@ void GlRenderer::drawTexture(const TextureQuad& q) {
                 const Color3B tint = white ? Color3B::WHITE : q.color;
                 if (white) state = GlDrawState{copy, GlDrawState::Program::Plain, state.blend, 0, 0, 0};
                 state.texture = copy;
+                state.nearest = true;
                 const double x = std::round(m.tx);
                 const double y = std::round(m.ty);
                 emit(state, box(x, y, x + w, y + h, 0, 0, 1, 1, tint, q.opacity), opaque);

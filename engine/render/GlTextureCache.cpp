@@ -64,11 +64,11 @@ struct Pass {
 };
 
 GLuint draw(const Pass& pass) {
-    const GLuint texture = newTexture(pass.width, pass.height, nullptr);
+    const GLuint scratch = newTexture(pass.width, pass.height, nullptr);
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch, 0);
     glViewport(0, 0, pass.width, pass.height);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
@@ -90,7 +90,12 @@ GLuint draw(const Pass& pass) {
     glEnableVertexAttribArray(GlProgram::kTexCoord);
     glEnableVertexAttribArray(GlProgram::kColor);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // Copied out of the texture drawn into: Mesa's llvmpipe samples a texture that has been
+    // a framebuffer's several times slower, every frame it is drawn.
+    const GLuint texture = newTexture(pass.width, pass.height, nullptr);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, pass.width, pass.height);
     glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &scratch);
     return texture;
 }
 
