@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -63,13 +64,16 @@ bool useBackEnd(benchmark::State& state, BackEnd backEnd) {
     return true;
 }
 
-// Runs the measured frames: update and draw, and for GL the wait for the GPU to finish.
-void measureFrames(benchmark::State& state) {
+// Runs the measured frames: `beforeFrame` (given the frame's number), update and draw, and for
+// GL the wait for the GPU to finish.
+void measureFrames(benchmark::State& state, const std::function<void(long)>& beforeFrame = {}) {
     auto* director = engine::Director::getInstance();
     auto* gl = dynamic_cast<engine::GlRenderer*>(&director->getRenderer());
     const double process = processSeconds();
     const double thread = threadSeconds();
+    long frame = 0;
     for (auto _ : state) {
+        if (beforeFrame) beforeFrame(frame++);
         director->mainLoop(kFrame);
         if (gl) gl->finish();
     }
@@ -77,7 +81,17 @@ void measureFrames(benchmark::State& state) {
     state.counters["cpu_main"] = benchmark::Counter((threadSeconds() - thread) * 1e3, benchmark::Counter::kAvgIterations);
 }
 
-// The Home screen of a player past the guide, its main spinner turning after a fast swipe.
+// A fast swipe below the spinner's centre, one step a frame over frames 0 to 3 of `frame`.
+void swipeStep(long frame) {
+    auto& events = engine::Director::getInstance()->getEventDispatcher();
+    const float x = 700 - 200.0f * static_cast<float>(frame);
+    if (frame == 0) events.touchBegan(0, engine::Vec2(x, 500));
+    if (frame > 0 && frame <= 3) events.touchMoved(0, engine::Vec2(x, 500));
+    if (frame == 3) events.touchEnded(0, engine::Vec2(x, 500));
+}
+
+// The Home screen of a player past the guide, its main spinner kept turning by a fast swipe
+// every two seconds.
 void BM_HomeFrame(benchmark::State& state, BackEnd backEnd) {
     bench_support::GameBench bench(engine::Size(static_cast<float>(state.range(0)), static_cast<float>(state.range(1))));
     if (!useBackEnd(state, backEnd)) return;
@@ -85,15 +99,11 @@ void BM_HomeFrame(benchmark::State& state, BackEnd backEnd) {
     auto* director = engine::Director::getInstance();
     director->runWithScene(Home::createScene());
     director->setRenderingEnabled(true);
-    auto& events = director->getEventDispatcher();
-    events.touchBegan(0, engine::Vec2(700, 500));
-    for (int i = 1; i <= 3; ++i) {
+    for (long i = 0; i < 14; ++i) {
+        swipeStep(i);
         director->mainLoop(kFrame);
-        events.touchMoved(0, engine::Vec2(700 - 200.0f * static_cast<float>(i), 500));
     }
-    events.touchEnded(0, engine::Vec2(100, 500));
-    for (int i = 0; i < 10; ++i) director->mainLoop(kFrame);
-    measureFrames(state);
+    measureFrames(state, [](long frame) { swipeStep(frame % 120); });
 }
 
 // A 64 x 64 picture: an opaque disc with a soft rim and a stripe, on transparent.

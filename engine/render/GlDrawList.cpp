@@ -1,7 +1,10 @@
 #include "engine/render/GlDrawList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/render/GlProgram.h"
 
@@ -70,7 +73,6 @@ struct Applied {
     float textureWidth = -1;
     float textureHeight = -1;
     float limit = -1;
-    bool scissor = false;
     std::optional<PixelRect> box;
     unsigned stencilWrite = 0;
 };
@@ -83,6 +85,16 @@ void scissorBox(const GlPlayTarget& t, const PixelRect& box) {
     const int y0 = static_cast<int>(std::lround((t.window ? t.deviceHeight - box.y1 : box.y0) * sy));
     const int y1 = static_cast<int>(std::lround((t.window ? t.deviceHeight - box.y0 : box.y1) * sy));
     glScissor(x0, t.y + y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+// Drawing limited to `box` and to `only`, device pixels, whichever are given.
+void limitTo(const GlPlayTarget& t, const std::optional<PixelRect>& box, const std::optional<PixelRect>& only) {
+    if (!box && !only) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    scissorBox(t, box && only ? box->intersect(*only) : box ? *box : *only);
 }
 
 void blend(Applied& applied, GlDrawState::Blend mode) {
@@ -99,7 +111,111 @@ void blend(Applied& applied, GlDrawState::Blend mode) {
 
 }  // namespace
 
-void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GLuint vertexBuffer, GLuint indexBuffer) {
+std::vector<GlDrawList::Drawn> GlDrawList::drawn() const {
+    std::vector<Drawn> items;
+    items.reserve(vertices_.size() / 4);
+    Context context;
+    for (const Op& op : ops_) {
+        switch (op.kind) {
+            case Op::Kind::Clear: context.clear = op.color; break;
+            case Op::Kind::Scissor: context.box = op.box; break;
+            case Op::Kind::WriteStencil: context.writing = op.ref; break;
+            case Op::Kind::TestStencil:
+                context.writing = 0;
+                context.ref = op.ref;
+                context.mask = op.mask;
+                break;
+            case Op::Kind::Draw:
+                for (int q = op.firstQuad; q < op.firstQuad + op.quads; ++q) {
+                    items.push_back(Drawn{&op.state, context, &vertices_[static_cast<std::size_t>(q) * 4]});
+                }
+                break;
+        }
+    }
+    return items;
+}
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdull;
+}
+
+std::uint64_t bitsOf(float v) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+std::uint64_t GlDrawList::Drawn::hash() const {
+    std::uint64_t h = mix(state->texture, (static_cast<std::uint64_t>(state->program) << 8) | static_cast<std::uint64_t>(state->blend));
+    h = mix(h, (bitsOf(state->value) << 32) | state->version);
+    h = mix(h, (bitsOf(state->textureWidth) << 32) | bitsOf(state->textureHeight));
+    h = mix(h, (static_cast<std::uint64_t>(context.writing) << 32) | (context.ref << 16) | context.mask | (state->nearest ? 1ull << 48 : 0));
+    if (context.box) h = mix(mix(h, static_cast<std::uint32_t>(context.box->x0)), static_cast<std::uint32_t>(context.box->y1));
+    for (int i = 0; i < 4; ++i) h = mix(mix(h, (bitsOf(corners[i].x) << 32) | bitsOf(corners[i].y)), (bitsOf(corners[i].u) << 32) | bitsOf(corners[i].v));
+    return mix(h, (std::uint64_t{corners[0].r} << 24) | (corners[0].g << 16) | (corners[0].b << 8) | corners[0].a);
+}
+
+bool GlDrawList::Drawn::operator==(const Drawn& o) const {
+    return *state == *o.state && context == o.context && std::memcmp(corners, o.corners, 4 * sizeof(GlVertex)) == 0;
+}
+
+// Each quad of this frame is paired with a like one of the last, only ever with one after the
+// last pairing, so that the pairs keep their order: a pixel that no unpaired quad of either
+// frame covers sees the same quads, in the same order, under the same clips, and keeps its
+// colour.
+DamageRegion GlDrawList::changedSince(const GlDrawList& before, int width, int height) const {
+    const std::vector<Drawn> now = drawn();
+    const std::vector<Drawn> then = before.drawn();
+    std::vector<std::pair<std::uint64_t, std::size_t>> waiting;
+    waiting.reserve(then.size());
+    for (std::size_t i = 0; i < then.size(); ++i) waiting.emplace_back(then[i].hash(), i);
+    std::sort(waiting.begin(), waiting.end());
+    std::vector<bool> paired(then.size(), false);
+    DamageRegion changed(width, height);
+    bool stencil = false;
+    const auto add = [&](const Drawn& d) {
+        // A stencil drawn otherwise changes everything drawn through it.
+        if (d.context.writing) stencil = true;
+        float x0 = d.corners[0].x, y0 = d.corners[0].y, x1 = x0, y1 = y0;
+        for (int c = 1; c < 4; ++c) {
+            x0 = std::min(x0, d.corners[c].x);
+            y0 = std::min(y0, d.corners[c].y);
+            x1 = std::max(x1, d.corners[c].x);
+            y1 = std::max(y1, d.corners[c].y);
+        }
+        // A pixel of margin for filtering at the edges.
+        changed.add(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    };
+    std::size_t next = 0;
+    for (const Drawn& d : now) {
+        const std::uint64_t h = d.hash();
+        auto it = std::lower_bound(waiting.begin(), waiting.end(), std::make_pair(h, next));
+        while (it != waiting.end() && it->first == h && !(then[it->second] == d)) ++it;
+        if (it != waiting.end() && it->first == h) {
+            paired[it->second] = true;
+            next = it->second + 1;
+        } else {
+            add(d);
+        }
+    }
+    for (std::size_t i = 0; i < then.size(); ++i) {
+        if (!paired[i]) add(then[i]);
+    }
+    if (stencil) {
+        changed.addFrame();
+    } else {
+        changed.simplify();
+    }
+    return changed;
+}
+
+void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GLuint vertexBuffer, GLuint indexBuffer,
+                      const std::vector<PixelRect>& only) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(target.x, target.y, target.width, target.height);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
@@ -110,32 +226,44 @@ void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GL
     glEnableVertexAttribArray(GlProgram::kTexCoord);
     glEnableVertexAttribArray(GlProgram::kColor);
     glActiveTexture(GL_TEXTURE0);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (target.window) {
+        glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    glStencilMask(0);
-
     const float w = static_cast<float>(target.deviceWidth);
     const float h = static_cast<float>(target.deviceHeight);
-    const GLint percent = programs.white.uniform("percent");
-    const GLint textureSize = programs.white.uniform("u_textureSize");
-    const GLint limit = programs.stencil.uniform("u_alphaLimit");
     for (const GlProgram* p : {&programs.plain, &programs.white, &programs.stencil}) {
         glUseProgram(p->name());
         glUniform4f(p->projection(), 2 / w, target.window ? -2 / h : 2 / h, -1, target.window ? 1 : -1);
     }
+    if (only.empty()) {
+        run(programs, target, std::nullopt);
+    } else {
+        for (const PixelRect& part : only) run(programs, target, part);
+    }
+    glStencilMask(0xff);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void GlDrawList::run(const GlPrograms& programs, const GlPlayTarget& target, const std::optional<PixelRect>& only) const {
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0);
+    limitTo(target, std::nullopt, only);
+    const GLint percent = programs.white.uniform("percent");
+    const GLint textureSize = programs.white.uniform("u_textureSize");
+    const GLint limit = programs.stencil.uniform("u_alphaLimit");
     Applied applied;
-    applied.program = &programs.stencil;
     for (const Op& op : ops_) {
         switch (op.kind) {
             case Op::Kind::Clear:
                 // Only the viewport: a texture's border stays transparent. A clear of the
                 // whole framebuffer is left unscissored, which GL clears fastest.
-                if (target.x == 0 && target.y == 0 && !target.window) {
+                if (only) {
+                    limitTo(target, std::nullopt, only);
+                } else if (target.x == 0 && target.y == 0 && !target.window) {
                     glDisable(GL_SCISSOR_TEST);
                 } else {
                     glEnable(GL_SCISSOR_TEST);
@@ -146,21 +274,11 @@ void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GL
                 glClearStencil(0);
                 glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
                 glStencilMask(applied.stencilWrite);
-                if (applied.scissor) {
-                    scissorBox(target, *applied.box);
-                } else {
-                    glDisable(GL_SCISSOR_TEST);
-                }
+                limitTo(target, applied.box, only);
                 break;
             case Op::Kind::Scissor:
-                applied.scissor = op.box.has_value();
                 applied.box = op.box;
-                if (op.box) {
-                    glEnable(GL_SCISSOR_TEST);
-                    scissorBox(target, *op.box);
-                } else {
-                    glDisable(GL_SCISSOR_TEST);
-                }
+                limitTo(target, op.box, only);
                 break;
             case Op::Kind::WriteStencil:
                 applied.stencilWrite = op.ref;
@@ -228,9 +346,6 @@ void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GL
             }
         }
     }
-    glStencilMask(0xff);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    drop();
 }
 
 }  // namespace engine

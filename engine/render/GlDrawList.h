@@ -43,6 +43,8 @@ struct GlDrawState {
     float textureHeight = 0;
     /// Texel centres fall on pixel centres: no filtering needed, and none is cheaper.
     bool nearest = false;
+    /// The picture's version: a picture changed in place draws otherwise.
+    unsigned version = 0;
     bool operator==(const GlDrawState&) const = default;
 };
 
@@ -87,9 +89,15 @@ public:
     void drop();
     [[nodiscard]] bool empty() const { return ops_.empty(); }
 
-    /// Plays the list into `target` and empties it. `vertexBuffer` is filled here;
-    /// `indexBuffer` holds the indices of kMaxQuads quads.
-    void play(const GlPrograms& programs, const GlPlayTarget& target, GLuint vertexBuffer, GLuint indexBuffer);
+    /// Where this list, on a `width` × `height` target, draws otherwise than `before` did:
+    /// around the quads that either draws and the other does not, or all of it when a stencil
+    /// is drawn otherwise. Empty when they draw alike.
+    [[nodiscard]] DamageRegion changedSince(const GlDrawList& before, int width, int height) const;
+    /// Plays the list into `target`, only within the rectangles `only` (device pixels) unless
+    /// there are none. `vertexBuffer` is filled here; `indexBuffer` holds the indices of
+    /// kMaxQuads quads.
+    void play(const GlPrograms& programs, const GlPlayTarget& target, GLuint vertexBuffer, GLuint indexBuffer,
+              const std::vector<PixelRect>& only = {});
 
     /// Quads one draw call can take with 16-bit indices.
     static constexpr int kMaxQuads = 16384;
@@ -106,6 +114,27 @@ private:
         unsigned ref = 0;
         unsigned mask = 0;
     };
+
+    /// Under what clips and after what clear a quad is drawn.
+    struct Context {
+        Color4B clear;
+        std::optional<PixelRect> box;
+        unsigned writing = 0;
+        unsigned ref = 0;
+        unsigned mask = 0;
+        bool operator==(const Context&) const = default;
+    };
+    struct Drawn {
+        const GlDrawState* state;
+        Context context;
+        const GlVertex* corners;
+        [[nodiscard]] std::uint64_t hash() const;
+        bool operator==(const Drawn& other) const;
+    };
+    /// Every quad, in order, with how it is drawn.
+    [[nodiscard]] std::vector<Drawn> drawn() const;
+    /// The ops, drawing only within `only` when given.
+    void run(const GlPrograms& programs, const GlPlayTarget& target, const std::optional<PixelRect>& only) const;
 
     std::vector<Op> ops_;
     std::vector<GlVertex> vertices_;

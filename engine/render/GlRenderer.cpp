@@ -199,8 +199,23 @@ void GlRenderer::render(Node& root) {
     target.list.clear(kBlack);
     targets_.push_back(std::move(target));
     root.visit(*this, AffineTransform::identity());
-    play(targets_.back());
-    lastFrame_ = targets_.back().play;
+    Target& drawn = targets_.back();
+    // A frame of its own keeps its pixels: only where the drawing changed is drawn again. A
+    // window's framebuffer holds nothing known after a swap.
+    const bool kept = !drawn.play.window && lastFrame_.framebuffer == drawn.play.framebuffer && frameCount_ > 0 &&
+                      lastFrame_.deviceWidth == width && lastFrame_.deviceHeight == height;
+    DamageRegion changed(width, height);
+    if (kept) {
+        changed = drawn.list.changedSince(lastDrawing_, width, height);
+    } else {
+        changed.addFrame();
+    }
+    if (!changed.empty()) {
+        drawn.list.play(programs(), drawn.play, vertexBuffer_, indexBuffer_,
+                        changed.coversFrame() ? std::vector<PixelRect>{} : changed.rects());
+    }
+    lastFrame_ = drawn.play;
+    lastDrawing_ = std::move(drawn.list);
     targets_.pop_back();
     frameRead_ = false;
     ++frameCount_;
@@ -209,11 +224,8 @@ void GlRenderer::render(Node& root) {
 }
 
 void GlRenderer::play(Target& target) {
-    if (target.play.width > 0) {
-        target.list.play(programs(), target.play, vertexBuffer_, indexBuffer_);
-    } else {
-        target.list.drop();
-    }
+    if (target.play.width > 0) target.list.play(programs(), target.play, vertexBuffer_, indexBuffer_);
+    target.list.drop();
 }
 
 GlRenderer::Target* GlRenderer::targetOf(const Texture2D& texture) {
@@ -401,6 +413,7 @@ void GlRenderer::drawTexture(const TextureQuad& q) {
         state.program = GlDrawState::Program::White;
         state.value = percent;
     }
+    state.version = q.texture->getVersion();
     const bool opaque = !q.additive && q.opacity == 255 && textures_->isOpaque(*q.texture);
     state.blend = q.additive ? GlDrawState::Blend::Add : opaque ? GlDrawState::Blend::None : GlDrawState::Blend::Over;
     // Texture coordinates of a level (with its border) for pixels of the picture.
@@ -443,7 +456,10 @@ void GlRenderer::drawTexture(const TextureQuad& q) {
             if (white) whitening = {q.color, static_cast<int>(std::lround(percent * 100))};
             if (const GLuint copy = textures_->resized(*q.texture, w, h, whitening)) {
                 const Color3B tint = white ? Color3B::WHITE : q.color;
-                if (white) state = GlDrawState{copy, GlDrawState::Program::Plain, state.blend, 0, 0, 0};
+                if (white) {
+                    state.program = GlDrawState::Program::Plain;
+                    state.value = 0;
+                }
                 state.texture = copy;
                 state.nearest = true;
                 const double x = std::round(m.tx);

@@ -26,7 +26,8 @@ class GlTextureCache;
 /// tints, opacity and the fade-to-white program are shaders, clipping nodes and polygons clip
 /// through the stencil buffer, rectangles through the scissor, and textures drawn into are
 /// framebuffer objects. Each target's drawing is recorded while the scene is visited and
-/// played when it ends; what an opaque picture over the whole target hides is never drawn.
+/// played when it ends; what an opaque picture over the whole target hides is never drawn,
+/// and a frame that keeps its pixels (not a window's) is drawn again only where it changed.
 class GlRenderer : public Renderer {
 public:
     /// Draws with `context`; null, with `why` set, when its GL lacks what is needed.
@@ -121,6 +122,8 @@ private:
     mutable int readHeight_ = 0;
     mutable bool frameRead_ = false;
     GlPlayTarget lastFrame_;
+    /// What the last frame drew, to tell what changed since.
+    GlDrawList lastDrawing_;
 };
 
 }  // namespace engine

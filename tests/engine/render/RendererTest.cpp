@@ -18,6 +18,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "support/BackEnds.h"
+#include "support/FrameCompare.h"
 #include "support/Stage.h"
 
 using engine::Color3B;
@@ -208,6 +209,33 @@ TEST_P(BackEndStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
         };
         EXPECT_TRUE(near(at(renderer, 100, 100), c.outsideClip)) << std::hex << at(renderer, 100, 100);
         EXPECT_TRUE(near(at(renderer, 384, 683), c.inside)) << std::hex << at(renderer, 384, 683);
+    }
+}
+
+// A frame drawn again only where it changed equals the same frame drawn whole: pictures that
+// move, turn, fade, come and go, inside a clip and under a stencil whose picture moves.
+TEST_P(BackEndStage, FramesDrawnOnlyWhereTheyChangedEqualWholeFrames) {
+    scene_->addChild(engine::LayerColor::create(Color4B(30, 40, 60, 255)));
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < 8; ++i) sprites.push_back(addSprite(halves(60, 40, kRed, 0x80000080u), 80.0f + i * 80, 300));
+    auto* clip = engine::ClippingNode::create(Sprite::createWithTexture(halves(120, 120, kWhite, 0x40404040u)));
+    clip->setAlphaThreshold(0.5f);
+    clip->addChild(engine::LayerColor::create(Color4B(250, 200, 20, 255)));
+    scene_->addChild(clip);
+    engine::Renderer& kept = renderer();
+    for (int frame = 0; frame < 12; ++frame) {
+        sprites[static_cast<std::size_t>(frame % 8)]->setRotation(static_cast<float>(frame) * 23);
+        sprites[static_cast<std::size_t>((frame + 3) % 8)]->setPositionY(300.0f + static_cast<float>(frame) * 40);
+        sprites[static_cast<std::size_t>((frame + 5) % 8)]->setVisible(frame % 3 != 0);
+        sprites[7]->setOpacity(static_cast<std::uint8_t>(255 - frame * 15));
+        clip->getStencil()->setPosition(200.0f + (frame > 6 ? 100.0f : 0.0f), 900);
+        kept.render(*scene_);
+        if (frame % 4 != 3) continue;
+        std::string why;
+        std::unique_ptr<engine::Renderer> whole = testing_support::makeRenderer(GetParam(), why);
+        whole->render(*scene_);
+        EXPECT_TRUE(testing_support::framesMatch(testing_support::frameOf(*whole, 768, 1366), testing_support::frameOf(kept, 768, 1366)))
+            << "frame " << frame;
     }
 }
 
