@@ -20,18 +20,20 @@ namespace engine {
 
 namespace {
 
-#define WHIRLIGO_FRAGMENT_HEADER \
-    "#ifdef GL_FRAGMENT_PRECISION_HIGH\n" \
-    "precision highp float;\n" \
-    "#else\n" \
-    "precision mediump float;\n" \
-    "#endif\n" \
-    "uniform sampler2D u_texture;\n" \
-    "varying vec2 v_texCoord;\n" \
-    "varying vec4 v_color;\n"
+// What every fragment stage here begins with.
+const char* const kFragmentHeader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+)";
 
 // Pictures are premultiplied: the tint scales the colour, the opacity all four channels.
-const char* const kPlainSource = WHIRLIGO_FRAGMENT_HEADER R"(
+const char* const kPlainSource = R"(
 void main() {
     gl_FragColor = texture2D(u_texture, v_texCoord) * vec4(v_color.rgb, 1.0) * v_color.a;
 }
@@ -41,7 +43,7 @@ void main() {
 // after the tint and before the opacity; in premultiplied colour, white is the texel's alpha.
 // Each texel is whitened before the four nearest are blended, as the CPU renderer whitens its
 // copy of the picture before filtering it.
-const char* const kWhiteSource = WHIRLIGO_FRAGMENT_HEADER R"(
+const char* const kWhiteSource = R"(
 uniform float percent;
 uniform vec2 u_textureSize;
 vec4 whitened(vec2 texel) {
@@ -62,7 +64,7 @@ void main() {
 
 // A stencil counts where its alpha, in whole steps of 255 as the CPU renderer sees it,
 // exceeds the limit.
-const char* const kStencilSource = WHIRLIGO_FRAGMENT_HEADER R"(
+const char* const kStencilSource = R"(
 uniform float u_alphaLimit;
 void main() {
     float alpha = texture2D(u_texture, v_texCoord).a * v_color.a;
@@ -70,8 +72,6 @@ void main() {
     gl_FragColor = vec4(1.0);
 }
 )";
-
-#undef WHIRLIGO_FRAGMENT_HEADER
 
 constexpr Color4B kBlack{0, 0, 0, 255};
 
@@ -129,9 +129,12 @@ std::unique_ptr<GlRenderer> GlRenderer::createHeadless(std::string& why) {
 }
 
 bool GlRenderer::setUp(std::string& why) {
-    plain_ = std::make_unique<GlProgram>(GlProgram::kVertexSource, kPlainSource, why);
-    white_ = std::make_unique<GlProgram>(GlProgram::kVertexSource, kWhiteSource, why);
-    stencil_ = std::make_unique<GlProgram>(GlProgram::kVertexSource, kStencilSource, why);
+    const auto program = [&why](const char* body) {
+        return std::make_unique<GlProgram>(GlProgram::kVertexSource, (std::string(kFragmentHeader) + body).c_str(), why);
+    };
+    plain_ = program(kPlainSource);
+    white_ = program(kWhiteSource);
+    stencil_ = program(kStencilSource);
     if (!plain_->valid() || !white_->valid() || !stencil_->valid()) return false;
     textures_ = GlTextureCache::create(*plain_, why);
     if (!textures_) return false;
