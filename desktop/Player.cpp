@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "SdlAudioBackend.h"
+#include "SdlGlContext.h"
 #include "SdlWindow.h"
 #include "app/Public_Desktop.h"
 #include "app/Public_universal.h"
@@ -23,7 +24,8 @@
 #include "engine/base/View.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
+#include "engine/render/GlRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneDump.h"
 
@@ -76,8 +78,9 @@ bool writeFile(const std::string& path, const std::string& data) {
 Player::Player(PlayerOptions options) : options_(std::move(options)) {}
 
 Player::~Player() {
-    window_.reset();
+    // The renderer may draw with the window's context: it goes first.
     engine::Director::destroyInstance();
+    window_.reset();
 }
 
 bool Player::setUpEngine(std::string& error) {
@@ -118,18 +121,51 @@ bool Player::setUpEngine(std::string& error) {
     }
 
     const engine::Size frameSize(static_cast<float>(options_.width), static_cast<float>(options_.height));
-    if (!options_.headless) {
-        std::string why;
-        window_ = SdlWindow::open("Whirligo", options_.width, options_.height, why);
-        if (!window_) {
-            std::fprintf(stderr, "whirligo-player: no display (%s); running headless\n", why.c_str());
-            options_.headless = true;
-        }
-    }
+    if (!options_.headless) openWindow(options_.gl);
     director->setView(std::make_unique<engine::View>("Whirligo", frameSize));
+    chooseRenderer();
     if (window_ || options_.render) director->setRenderingEnabled(true);
     if (window_) director->getAudioEngine().setBackend(SdlAudioBackend::open());
     return true;
+}
+
+void Player::openWindow(bool opengl) {
+    std::string why;
+    window_ = SdlWindow::open("Whirligo", options_.width, options_.height, opengl, why);
+    if (!window_) {
+        std::fprintf(stderr, "whirligo-player: no display (%s); running headless\n", why.c_str());
+        options_.headless = true;
+    }
+}
+
+void Player::chooseRenderer() {
+    auto* director = engine::Director::getInstance();
+    if (options_.gl) {
+        std::string why;
+        std::unique_ptr<engine::GlRenderer> gl;
+        if (window_) {
+            std::unique_ptr<SdlGlContext> context = SdlGlContext::create(*window_, why);
+            SdlGlContext* made = context.get();
+            if (context) gl = engine::GlRenderer::create(std::move(context), why);
+            if (gl) glContext_ = made;
+        } else {
+            gl = engine::GlRenderer::createHeadless(why);
+        }
+        if (gl) {
+            director->setRenderer(std::move(gl));
+            engine::log("renderer: OpenGL ES 2");
+            return;
+        }
+        engine::warn("renderer: no OpenGL ES 2 context (%s); drawing on the CPU", why.c_str());
+        // A window made for OpenGL does not take CPU frames.
+        if (window_) {
+            window_.reset();
+            openWindow(false);
+        }
+    }
+    auto cpu = std::make_unique<engine::CairoRenderer>();
+    cpuRenderer_ = cpu.get();
+    director->setRenderer(std::move(cpu));
 }
 
 int Player::run() {
@@ -184,8 +220,11 @@ int Player::run() {
         frame();
         // In the background the frame loop stands still: nothing new to show.
         if (window_ && !inBackground_) {
-            const auto& renderer = engine::Director::getInstance()->getRenderer();
-            window_->present(renderer.getFrameSurface(), !renderer.lastDamage().empty());
+            if (glContext_) {
+                window_->swap();
+            } else {
+                window_->present(cpuRenderer_->getFrameSurface(), !cpuRenderer_->lastDamage().empty());
+            }
         }
         // Windows and unbounded headless runs keep real time; bounded headless runs go flat out.
         if (window_ || !bounded) {
@@ -260,8 +299,9 @@ bool Player::screenshot(const std::string& file) {
     engine::Scene* scene = director->getRunningScene();
     if (!scene) return false;
     auto& renderer = director->getRenderer();
-    // A window already drew this frame; headless runs draw only when asked.
-    if (!director->isRenderingEnabled() || !renderer.getFrameSurface()) director->renderFrame();
+    // A window already drew this frame, unless a swap has shown it; headless runs draw only
+    // when asked.
+    if (!director->isRenderingEnabled() || !renderer.hasFrame() || glContext_) director->renderFrame();
     return renderer.saveFrame(file);
 }
 

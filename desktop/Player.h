@@ -8,7 +8,11 @@
 #include "ScriptRunner.h"
 #include "app/AppDelegate.h"
 
+class SdlGlContext;
 class SdlWindow;
+namespace engine {
+class CairoRenderer;
+}
 
 /// The desktop player: sets the engine up from the options, starts the game through its
 /// application delegate and runs frames of 1/60 s, in a window or headless.
@@ -33,6 +37,10 @@ public:
 
 private:
     bool setUpEngine(std::string& error);
+    /// Opens the window, made for OpenGL ES or not; headless when there is no display.
+    void openWindow(bool opengl);
+    /// The director's renderer: OpenGL ES when asked and a context can be had, else the CPU's.
+    void chooseRenderer();
     /// One frame: the clock keeps moving while the loop is stopped (the app is away).
     void frame();
     bool finish();
@@ -40,6 +48,10 @@ private:
     PlayerOptions options_;
     AppDelegate delegate_;
     std::unique_ptr<SdlWindow> window_;
+    /// The GL renderer's context, when it draws into the window: frames are shown by a swap.
+    SdlGlContext* glContext_ = nullptr;
+    /// The director's renderer when frames are drawn on the CPU.
+    engine::CairoRenderer* cpuRenderer_ = nullptr;
     ScenarioScript script_;
     bool inBackground_ = false;
     bool touching_ = false;

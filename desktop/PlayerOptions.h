@@ -27,6 +27,8 @@ struct PlayerOptions {
     std::string lang;
     /// Every log line on standard error, not only warnings and errors.
     bool verbose = false;
+    /// Draw with OpenGL ES 2 when a context can be had; otherwise, or when false, on the CPU.
+    bool gl = true;
     bool help = false;
 
     /// Fills the options from argv; false with `error` set on a bad option.

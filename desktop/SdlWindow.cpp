@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height, std::string& why) {
+std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height, bool opengl,
+                                           std::string& why) {
     // On X11 SDL backs a window surface with an OpenGL texture unless told otherwise, which
     // without a GPU means Mesa's software rasteriser on every present; plain X images are cheaper.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
@@ -20,10 +21,21 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    if (opengl) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (opengl) flags |= SDL_WINDOW_OPENGL;
     std::unique_ptr<SdlWindow> w(new SdlWindow());
-    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_RESIZABLE);
-    if (!w->window_ || !SDL_GetWindowSurface(w->window_)) {
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!w->window_ || (!opengl && !SDL_GetWindowSurface(w->window_))) {
         why = SDL_GetError();
         return nullptr;
     }
@@ -117,5 +129,10 @@ void SdlWindow::present(cairo_surface_t* frame, bool changed) {
     SDL_FreeSurface(source);
     SDL_UpdateWindowSurface(window_);
     repaint_ = false;
+    ++presented_;
+}
+
+void SdlWindow::swap() {
+    SDL_GL_SwapWindow(window_);
     ++presented_;
 }

@@ -8,12 +8,15 @@
 
 #include "engine/base/Geometry.h"
 
+#include <SDL2/SDL_rect.h>
+
 struct SDL_Window;
 
 /// The desktop window: shows frames, turns the mouse into one touch and keys into commands.
 /// Frames keep their size whatever the window's: each is shown scaled to fit, centred between
-/// black bars, by a plain copy into the window's own surface (no GPU emulation), and only when
-/// it differs from the last one shown or the window needs repainting.
+/// black bars. A window for OpenGL ES has frames drawn straight into its framebuffer, in that
+/// box, and shows them by swapping buffers; otherwise CPU frames are copied into the window's
+/// own surface, only when they differ from the last one shown or the window needs repainting.
 class SdlWindow {
 public:
     enum class Phase { Down, Move, Up };
@@ -31,9 +34,10 @@ public:
         std::vector<TouchInput> touches;
     };
 
-    /// A window of `width` x `height`, for frames of that size; null (with `why` set) when there
-    /// is no display.
-    static std::unique_ptr<SdlWindow> open(const std::string& title, int width, int height, std::string& why);
+    /// A window of `width` x `height`, for frames of that size, made for OpenGL ES 2 contexts
+    /// when `opengl`; null (with `why` set) when there is no display.
+    static std::unique_ptr<SdlWindow> open(const std::string& title, int width, int height, bool opengl,
+                                           std::string& why);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -42,6 +46,11 @@ public:
     /// Shows an ARGB32 frame; nothing when it has not `changed` since the last one shown,
     /// unless the window itself needs painting.
     void present(cairo_surface_t* frame, bool changed);
+    /// Shows the frame drawn into the window's framebuffer (OpenGL ES windows).
+    void swap();
+    [[nodiscard]] SDL_Window* handle() const { return window_; }
+    /// Where frames go, in window coordinates (origin top left).
+    [[nodiscard]] SDL_Rect box() const { return SDL_Rect{boxX_, boxY_, boxWidth_, boxHeight_}; }
     /// Frames shown so far (for the benchmarks).
     [[nodiscard]] long presented() const { return presented_; }
 

@@ -7,7 +7,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/render/FontCache.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
@@ -158,7 +158,12 @@ TextureCache& Director::getTextureCache() { return lazy(textureCache_); }
 FontCache& Director::getFontCache() { return lazy(fontCache_); }
 SpriteFrameCache& Director::getSpriteFrameCache() { return lazy(spriteFrameCache_); }
 ArmatureDataManager& Director::getArmatureDataManager() { return lazy(armatureDataManager_); }
-Renderer& Director::getRenderer() { return lazy(renderer_); }
+Renderer& Director::getRenderer() {
+    if (!renderer_) renderer_ = std::make_unique<CairoRenderer>();
+    return *renderer_;
+}
+
+void Director::setRenderer(std::unique_ptr<Renderer> renderer) { renderer_ = std::move(renderer); }
 AudioEngine& Director::getAudioEngine() { return lazy(audioEngine_); }
 
 HttpClient& Director::getHttpClient() {

@@ -21,7 +21,7 @@ void RenderTexture::begin() {
     if (drawing_) return;
     clear(Color4B{0, 0, 0, 0});
     const float h = static_cast<float>(getPixelHeight());
-    Director::getInstance()->getRenderer().pushTarget(texture_->getSurface(), AffineTransform{1, 0, 0, -1, 0, h});
+    Director::getInstance()->getRenderer().pushTarget(*texture_, AffineTransform{1, 0, 0, -1, 0, h});
     drawing_ = true;
 }
 
@@ -39,12 +39,14 @@ void RenderTexture::clear(Color4B color) {
     cairo_paint(cr);
     cairo_destroy(cr);
     texture_->markDirty();
+    Director::getInstance()->getRenderer().clearTarget(*texture_, color);
 }
 
 std::vector<std::uint32_t> RenderTexture::readPixels() const {
     const int w = getPixelWidth();
     const int h = getPixelHeight();
     std::vector<std::uint32_t> pixels;
+    if (Director::getInstance()->getRenderer().readTargetPixels(*texture_, pixels)) return pixels;
     pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {

@@ -10,7 +10,8 @@
 namespace engine {
 
 /// An off-screen picture that nodes can be drawn into. Between begin and end every visit goes
-/// to its own surface, one pixel per design unit, with the design origin at its lower-left.
+/// to its own picture, one pixel per design unit, with the design origin at its lower-left
+/// (on a GPU, the renderer draws into a copy of its own and reads the pixels back from there).
 /// As a node it shows its picture over its content size.
 class RenderTexture : public Node {
 public:

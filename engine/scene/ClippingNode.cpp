@@ -1,7 +1,5 @@
 #include "engine/scene/ClippingNode.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -86,11 +84,9 @@ void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentTransf
     // A parented stencil is drawn in its parent's space, which is only known by walking up.
     const AffineTransform stencilParent =
         ownsStencilStage() ? own : stencil_->getParent()->getNodeToWorldTransform();
-    cairo_surface_t* mask = renderer.renderStencilMask(*stencil_, stencilParent, alphaThreshold_, inverted_);
-    renderer.beginMaskedGroup();
+    renderer.pushStencil(*stencil_, stencilParent, alphaThreshold_, inverted_);
     Node::visit(renderer, parentTransform);
-    renderer.endMaskedGroup(mask);
-    cairo_surface_destroy(mask);
+    renderer.popStencil();
 }
 
 }  // namespace engine

@@ -38,7 +38,7 @@ public:
     void onExitTransitionDidStart() override;
     void onExit() override;
     void cleanup() override;
-    /// Draws the children through a mask drawn from the stencil.
+    /// Draws the children through the stencil.
     void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
 
     ClippingNode() = default;

@@ -8,7 +8,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
@@ -48,7 +48,7 @@ TEST(AffineBlit, DrawsTurnedPicturesAsCairoDoes) {
     engine::Sprite* sprite = engine::Sprite::createWithTexture(picture.get());
     sprite->setPosition(384.3f, 683.7f);
     scene->addChild(sprite);
-    engine::Renderer renderer(1);
+    engine::CairoRenderer renderer(1);
     engine::RefPtr<engine::RenderTexture> reference(engine::RenderTexture::create(768, 1366));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);

@@ -11,7 +11,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/render/DamageRegion.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Label.h"
@@ -26,7 +26,7 @@ using engine::Color3B;
 using engine::Color4B;
 using engine::Node;
 using engine::PixelRect;
-using engine::Renderer;
+using engine::CairoRenderer;
 using engine::Sprite;
 using engine::Texture2D;
 using engine::Vec2;
@@ -47,7 +47,7 @@ Texture2D* stripes(int width, int height, std::uint32_t seed) {
     return Texture2D::createWithPixels(pixels.data(), width, height);
 }
 
-int worstChannel(const Renderer& a, const Renderer& b, int width, int height) {
+int worstChannel(const CairoRenderer& a, const CairoRenderer& b, int width, int height) {
     cairo_surface_t* sa = a.getFrameSurface();
     cairo_surface_t* sb = b.getFrameSurface();
     const int stride = cairo_image_surface_get_stride(sa);
@@ -209,8 +209,8 @@ TEST(Damage, ADamagedFrameEqualsAWholeOne) {
         RandomScene random(scene, seed);
         auto* director = engine::Director::getInstance();
         director->setRenderingEnabled(true);
-        Renderer& damaged = director->getRenderer();
-        Renderer whole(1);
+        auto& damaged = dynamic_cast<CairoRenderer&>(director->getRenderer());
+        CairoRenderer whole(1);
         int partial = 0;
         int unchanged = 0;
         constexpr int kFrames = 600;
@@ -273,7 +273,7 @@ TEST(Damage, OnlyWhatChangedIsDrawn) {
     Sprite* sprite = Sprite::createWithTexture(picture.get());
     sprite->setPosition(100, 1266);  // centre at frame (100, 100)
     scene->addChild(sprite);
-    Renderer renderer(1);
+    CairoRenderer renderer(1);
     renderer.render(*scene);
     ASSERT_EQ(renderer.lastDamage().size(), 1u);
     EXPECT_EQ(renderer.lastDamage().front(), (PixelRect{0, 0, 768, 1366}));

@@ -9,6 +9,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/render/ProgramState.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/ClippingNode.h"
@@ -16,11 +17,13 @@
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "support/BackEnds.h"
+#include "support/FrameCompare.h"
 #include "support/Stage.h"
 
 using engine::Color3B;
 using engine::Color4B;
-using engine::Renderer;
+using engine::CairoRenderer;
 using engine::Sprite;
 using engine::Texture2D;
 
@@ -45,6 +48,7 @@ protected:
         scene_ = engine::Scene::create();
         stage_.run(scene_);
     }
+    engine::Renderer& renderer() { return engine::Director::getInstance()->getRenderer(); }
 
     Sprite* addSprite(Texture2D* texture, float x, float y) {
         Sprite* sprite = Sprite::createWithTexture(texture);
@@ -54,13 +58,25 @@ protected:
     }
 
     // Frame pixel at a design point (frame and design are both 768 x 1366 here).
-    std::uint32_t at(Renderer& renderer, int x, int y) { return renderer.framePixel(x, 1366 - y); }
+    std::uint32_t at(engine::Renderer& renderer, int x, int y) { return renderer.framePixel(x, 1366 - y); }
 
     testing_support::Stage stage_;
     engine::Scene* scene_ = nullptr;
 };
 
-TEST_F(RendererStage, SpritesDrawWithRotationScaleTintAndOpacity) {
+// The same drawings on every back-end, as the director's renderer.
+class BackEndStage : public RendererStage, public ::testing::WithParamInterface<testing_support::BackEnd> {
+protected:
+    void SetUp() override {
+        std::string why;
+        std::unique_ptr<engine::Renderer> made = testing_support::makeRenderer(GetParam(), why);
+        if (!made) GTEST_SKIP() << why;
+        engine::Director::getInstance()->setRenderer(std::move(made));
+        RendererStage::SetUp();
+    }
+};
+
+TEST_P(BackEndStage, SpritesDrawWithRotationScaleTintAndOpacity) {
     Sprite* turned = addSprite(halves(40, 20, kRed, kBlue), 200, 300);
     turned->setRotation(90);  // clockwise: the red left half ends up on top
     Sprite* scaled = addSprite(halves(40, 20, kRed, kBlue), 500, 300);
@@ -70,7 +86,7 @@ TEST_F(RendererStage, SpritesDrawWithRotationScaleTintAndOpacity) {
     Sprite* faded = addSprite(halves(20, 20, kWhite, kWhite), 500, 700);
     faded->setOpacity(128);
 
-    Renderer renderer(1);
+    engine::Renderer& renderer = this->renderer();
     renderer.render(*scene_);
     EXPECT_EQ(at(renderer, 200, 310), kRed);
     EXPECT_EQ(at(renderer, 200, 290), kBlue);
@@ -84,11 +100,11 @@ TEST_F(RendererStage, SpritesDrawWithRotationScaleTintAndOpacity) {
     EXPECT_EQ(half >> 24, 0xffu);
 }
 
-TEST_F(RendererStage, FadeToWhiteLiftsOpaqueTexelsByItsPercent) {
+TEST_P(BackEndStage, FadeToWhiteLiftsOpaqueTexelsByItsPercent) {
     Sprite* sprite = addSprite(halves(20, 20, kRed, kRed), 300, 300);
     engine::RefPtr<engine::ProgramState> state(engine::ProgramState::create("fade-to-white"));
     sprite->setProgramState(state.get());
-    Renderer renderer(1);
+    engine::Renderer& renderer = this->renderer();
     for (const auto& [percent, expected] : {std::pair{0.0f, kRed}, {1.0f, kWhite}}) {
         state->setUniformFloat("percent", percent);
         renderer.render(*scene_);
@@ -96,7 +112,7 @@ TEST_F(RendererStage, FadeToWhiteLiftsOpaqueTexelsByItsPercent) {
     }
 }
 
-TEST_F(RendererStage, ProgressBarShowsTheFilledPartOnly) {
+TEST_P(BackEndStage, ProgressBarShowsTheFilledPartOnly) {
     auto* bar = engine::ProgressTimer::create(Sprite::createWithTexture(halves(100, 10, kRed, kRed)));
     bar->setType(engine::ProgressTimer::Type::Bar);
     bar->setMidpoint({0, 0.5f});
@@ -104,7 +120,7 @@ TEST_F(RendererStage, ProgressBarShowsTheFilledPartOnly) {
     bar->setPercentage(30);
     bar->setPosition(400, 500);
     scene_->addChild(bar);
-    Renderer renderer(1);
+    engine::Renderer& renderer = this->renderer();
     renderer.render(*scene_);
     EXPECT_EQ(at(renderer, 355, 500), kRed);
     EXPECT_EQ(at(renderer, 375, 500), kRed);
@@ -120,8 +136,8 @@ TEST_F(RendererStage, BandsDrawTheSameFrameAsOneThread) {
         sprite->setScale(0.5f + i * 0.2f);
         sprite->setOpacity(static_cast<std::uint8_t>(255 - i * 10));
     }
-    Renderer one(1);
-    Renderer four(4);
+    CairoRenderer one(1);
+    CairoRenderer four(4);
     one.render(*scene_);
     four.render(*scene_);
     // Bands may round an antialiased edge a little differently, but leave no seam or gap.
@@ -136,12 +152,12 @@ TEST_F(RendererStage, BandsDrawTheSameFrameAsOneThread) {
     EXPECT_LE(worst, 3);
 }
 
-TEST_F(RendererStage, RenderTextureReadsBackRedInTheLowByte) {
+TEST_P(BackEndStage, RenderTextureReadsBackRedInTheLowByte) {
     engine::RefPtr<engine::RenderTexture> target(engine::RenderTexture::create(4, 4));
     engine::RefPtr<Sprite> sprite(Sprite::createWithTexture(halves(4, 4, kRed, kBlue)));
     sprite->setPosition(2, 2);
     target->begin();
-    sprite->visit(engine::Director::getInstance()->getRenderer(), engine::AffineTransform());
+    sprite->visit(renderer(), engine::AffineTransform());
     target->end();
     const std::vector<std::uint32_t> pixels = target->readPixels();
     ASSERT_EQ(pixels.size(), 16u);
@@ -153,7 +169,7 @@ TEST_F(RendererStage, RenderTextureReadsBackRedInTheLowByte) {
 
 // A picture that covers the frame opaquely makes what was drawn before it unnecessary; what
 // shows through it (a clip, a faded or added picture) must still be drawn.
-TEST_F(RendererStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
+TEST_P(BackEndStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
     struct Case {
         const char* name;
         std::uint8_t opacity;
@@ -166,7 +182,7 @@ TEST_F(RendererStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
         {"faded cover", 128, false, 0xff800080u, 0xff800080u},
         {"cover inside a clip", 255, true, kRed, kBlue},
     };
-    Renderer& renderer = engine::Director::getInstance()->getRenderer();
+    engine::Renderer& renderer = this->renderer();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene_->removeAllChildren();
@@ -195,3 +211,33 @@ TEST_F(RendererStage, WhatACoverHidesIsSkippedAndWhatShowsThroughIsNot) {
         EXPECT_TRUE(near(at(renderer, 384, 683), c.inside)) << std::hex << at(renderer, 384, 683);
     }
 }
+
+// A frame drawn again only where it changed equals the same frame drawn whole: pictures that
+// move, turn, fade, come and go, inside a clip and under a stencil whose picture moves.
+TEST_P(BackEndStage, FramesDrawnOnlyWhereTheyChangedEqualWholeFrames) {
+    scene_->addChild(engine::LayerColor::create(Color4B(30, 40, 60, 255)));
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < 8; ++i) sprites.push_back(addSprite(halves(60, 40, kRed, 0x80000080u), 80.0f + i * 80, 300));
+    auto* clip = engine::ClippingNode::create(Sprite::createWithTexture(halves(120, 120, kWhite, 0x40404040u)));
+    clip->setAlphaThreshold(0.5f);
+    clip->addChild(engine::LayerColor::create(Color4B(250, 200, 20, 255)));
+    scene_->addChild(clip);
+    engine::Renderer& kept = renderer();
+    for (int frame = 0; frame < 12; ++frame) {
+        sprites[static_cast<std::size_t>(frame % 8)]->setRotation(static_cast<float>(frame) * 23);
+        sprites[static_cast<std::size_t>((frame + 3) % 8)]->setPositionY(300.0f + static_cast<float>(frame) * 40);
+        sprites[static_cast<std::size_t>((frame + 5) % 8)]->setVisible(frame % 3 != 0);
+        sprites[7]->setOpacity(static_cast<std::uint8_t>(255 - frame * 15));
+        clip->getStencil()->setPosition(200.0f + (frame > 6 ? 100.0f : 0.0f), 900);
+        kept.render(*scene_);
+        if (frame % 4 != 3) continue;
+        std::string why;
+        std::unique_ptr<engine::Renderer> whole = testing_support::makeRenderer(GetParam(), why);
+        whole->render(*scene_);
+        EXPECT_TRUE(testing_support::framesMatch(testing_support::frameOf(*whole, 768, 1366), testing_support::frameOf(kept, 768, 1366)))
+            << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, BackEndStage, ::testing::ValuesIn(testing_support::allBackEnds()),
+                         [](const auto& info) { return testing_support::nameOf(info.param); });

@@ -7,7 +7,7 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/scene/Armature.h"
 #include "engine/scene/ArmatureDataManager.h"
 #include "engine/scene/Scene.h"
@@ -264,7 +264,7 @@ TEST_F(ArmatureStage, BoundingBoxCoversTheBonePictures) {
 
 TEST_F(ArmatureStage, BonePicturesAreDrawnWhereTheBonesAre) {
     Armature* armature = addDuo();
-    engine::Renderer renderer;
+    engine::CairoRenderer renderer;
     // Anything but the black background; the arm fades to 55 of 255 along the swing.
     auto lit = [&renderer](int x, int y) { return renderer.framePixel(x, 1366 - y) != 0xff000000u; };
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 #include "support/Stage.h"
@@ -63,7 +63,7 @@ TEST(LayerColor, DrawsItsRectangleAtItsOpacity) {
     scene->addChild(white);
     scene->addChild(LayerColor::create(Color4B{0, 0, 0, 128}));
     stage.run(scene);
-    engine::Renderer renderer(1);
+    engine::CairoRenderer renderer(1);
     renderer.render(*scene);
     // Frame rows count from the top; design y from the bottom.
     EXPECT_EQ(renderer.framePixel(50, 1366 - 50), 0xff7f7f7fu);

@@ -10,7 +10,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
 #include "support/Stage.h"
@@ -285,7 +285,7 @@ TEST_F(ParticleStage, DrawsEachParticleAsItsTintedTexture) {
     stage_.frames(1);
     system->setPosition(600, 400);  // the particle out stays at (300, 400)
 
-    engine::Renderer renderer;
+    engine::CairoRenderer renderer;
     renderer.render(*scene_);
     const int row = 1366 - 400;  // frame rows run downwards
     EXPECT_EQ(renderer.framePixel(300, row), 0xffff0000u);

@@ -7,7 +7,7 @@
 
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/scene/Scene.h"
 #include "home/Home.h"
 #include "support/GameStage.h"
@@ -38,9 +38,10 @@ protected:
             whole.invalidate();
             whole.render(*director->getRunningScene());
             ++checked;
-            const int worst = worstChannel(director->getRenderer());
+            const auto& damaged = dynamic_cast<const engine::CairoRenderer&>(director->getRenderer());
+            const int worst = worstChannel(damaged);
             ASSERT_LE(worst, 3) << what << ", frame " << i;
-            partial += director->getRenderer().lastDamage().empty() ? 0 : 1;
+            partial += damaged.lastDamage().empty() ? 0 : 1;
         }
     }
 
@@ -53,7 +54,7 @@ protected:
         stage.touchUp(to);
     }
 
-    int worstChannel(const engine::Renderer& damaged) const {
+    int worstChannel(const engine::CairoRenderer& damaged) const {
         cairo_surface_t* a = damaged.getFrameSurface();
         cairo_surface_t* b = whole.getFrameSurface();
         const int stride = cairo_image_surface_get_stride(a);
@@ -72,7 +73,7 @@ protected:
     }
 
     testing_support::GameStage stage{engine::Size(kWidth, kHeight)};
-    engine::Renderer whole{1};
+    engine::CairoRenderer whole{1};
     Home* home = nullptr;
     std::string what;
     int checked = 0;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <string>
+
 #include "engine/base/Director.h"
+#include "engine/base/RefPtr.h"
+#include "engine/render/Renderer.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/Event.h"
 #include "engine/event/EventListener.h"
@@ -8,6 +14,7 @@
 #include "engine/render/Image.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "support/BackEnds.h"
 #include "support/GameStage.h"
 #include "ui/SceneLayer.h"
 
@@ -39,10 +46,23 @@ TEST(SceneLayerTest, StandsAtTheVisibleOriginWithItsBackgroundCentred) {
     EXPECT_TRUE(stage.logged("visibleOrigin.y:71.000000"));
 }
 
-TEST(SceneLayerTest, PixelHitTestReadsThePicturesAlpha) {
+// The hit test draws through the director's renderer: the same answers are due on each back-end.
+class PixelHitTest : public ::testing::TestWithParam<testing_support::BackEnd> {
+protected:
+    void SetUp() override {
+        std::string why;
+        std::unique_ptr<engine::Renderer> renderer = testing_support::makeRenderer(GetParam(), why);
+        if (!renderer) GTEST_SKIP() << why;
+        engine::Director::getInstance()->setRenderer(std::move(renderer));
+        layer = makeLayer();
+        stage.run(sceneWith(layer));
+    }
+
     testing_support::GameStage stage;
-    SceneLayer* layer = makeLayer();
-    stage.run(sceneWith(layer));
+    SceneLayer* layer = nullptr;
+};
+
+TEST_P(PixelHitTest, ReadsThePicturesAlpha) {
     engine::Sprite* spinner = engine::Sprite::create("spinner/01.png");
     ASSERT_NE(spinner, nullptr);
     const engine::Size size = spinner->getContentSize();
@@ -65,6 +85,32 @@ TEST(SceneLayerTest, PixelHitTestReadsThePicturesAlpha) {
     }
     EXPECT_EQ(layer->getSpriteOpAtPoint(nullptr, {1, 1}), 0);
 }
+
+// Over a grid of points across the picture and past its edges, every answer is the alpha of
+// the texel the point brings to the 1 x 1 texture: the picture is drawn at scale 1, so it is
+// placed on whole pixels and the point rounds to the nearest texel.
+TEST_P(PixelHitTest, AnswersAsThePictureIsOverAGrid) {
+    const engine::RefPtr<engine::Sprite> spinner(engine::Sprite::create("spinner/03.png"));
+    ASSERT_NE(spinner, nullptr);
+    engine::Texture2D* picture = spinner->getTexture();
+    const engine::Size size = spinner->getContentSize();
+    int opaque = 0;
+    for (float y = -2.25f; y < size.height + 2; y += 12.5f) {
+        stage.frames(1);  // lets the hit tests' textures go
+        for (float x = -2.75f; x < size.width + 2; x += 10.5f) {
+            const int alpha = layer->getSpriteOpAtPoint(spinner.get(), {x, y});
+            // y counts up from the picture's bottom, texel rows down from its top.
+            const int texelX = static_cast<int>(std::lround(x));
+            const int texelY = static_cast<int>(size.height) - 1 - static_cast<int>(std::lround(y));
+            ASSERT_EQ(alpha, picture->alphaAt(texelX, texelY)) << x << ", " << y;
+            opaque += alpha == 255;
+        }
+    }
+    EXPECT_GT(opaque, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, PixelHitTest, ::testing::ValuesIn(testing_support::allBackEnds()),
+                         [](const auto& info) { return testing_support::nameOf(info.param); });
 
 TEST(SceneLayerTest, RequestWaitOverlayIsMadeOnceAndHoldsTouchesWhileShown) {
     testing_support::GameStage stage;

@@ -1,4 +1,4 @@
-#include "engine/render/Renderer.h"
+#include "engine/render/CairoRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,9 +182,9 @@ std::vector<Vec2> cornersOf(const Rect& r) {
 
 }  // namespace
 
-Renderer::Renderer(int threads) : workers_(std::make_unique<BandWorkers>(bandCount(threads))) {}
+CairoRenderer::CairoRenderer(int threads) : workers_(std::make_unique<BandWorkers>(bandCount(threads))) {}
 
-Renderer::~Renderer() {
+CairoRenderer::~CairoRenderer() {
     release(commands_);
     release(previous_);
     for (auto& [node, stencil] : stencils_) {
@@ -196,7 +196,7 @@ Renderer::~Renderer() {
     if (frame_) cairo_surface_destroy(frame_);
 }
 
-void Renderer::ensureFrame(int width, int height) {
+void CairoRenderer::ensureFrame(int width, int height) {
     if (frame_ && cairo_image_surface_get_width(frame_) == width && cairo_image_surface_get_height(frame_) == height) {
         return;
     }
@@ -205,7 +205,7 @@ void Renderer::ensureFrame(int width, int height) {
     wholeFrame_ = true;
 }
 
-void Renderer::render(Node& root) {
+void CairoRenderer::render(Node& root) {
     const View* view = Director::getInstance()->getView();
     if (!view) return;
     const Size frame = view->getFrameSize();
@@ -234,7 +234,7 @@ void Renderer::render(Node& root) {
 // A pixel outside every bound of an unmatched command sees the same commands, in the same
 // order and under the same clips, as in the last frame: it keeps its colour. Matching keeps
 // the order by only ever pairing a command with a later one of the last frame.
-DamageRegion Renderer::findDamage() const {
+DamageRegion CairoRenderer::findDamage() const {
     DamageRegion damage(cairo_image_surface_get_width(frame_), cairo_image_surface_get_height(frame_));
     if (wholeFrame_) {
         damage.addFrame();
@@ -284,7 +284,7 @@ constexpr double kBandWork = 400000;
 
 }  // namespace
 
-std::vector<Renderer::Band> Renderer::planBands(const DamageRegion& damage) const {
+std::vector<CairoRenderer::Band> CairoRenderer::planBands(const DamageRegion& damage) const {
     const int height = cairo_image_surface_get_height(frame_);
     std::vector<double> rows(static_cast<std::size_t>(height) + 1, 0.0);
     auto spread = [&rows](const PixelRect& r, double perRow) {
@@ -323,7 +323,7 @@ std::vector<Renderer::Band> Renderer::planBands(const DamageRegion& damage) cons
     return bands;
 }
 
-bool Renderer::drawsRotated(const Command& c) {
+bool CairoRenderer::drawsRotated(const Command& c) {
     if (c.kind != Command::Kind::Paint || c.clipped || c.filter != CAIRO_FILTER_BILINEAR) return false;
     if (std::fabs(c.ctm.xy) < 1e-6 && std::fabs(c.ctm.yx) < 1e-6) return false;
     const cairo_format_t format = cairo_image_surface_get_format(c.surface);
@@ -332,7 +332,7 @@ bool Renderer::drawsRotated(const Command& c) {
     return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
 }
 
-void Renderer::playBack(const Band& band, const DamageRegion& damage) const {
+void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const {
     const int width = cairo_image_surface_get_width(frame_);
     const int stride = cairo_image_surface_get_stride(frame_);
     if (band.bottom <= band.top) return;
@@ -388,7 +388,7 @@ void Renderer::playBack(const Band& band, const DamageRegion& damage) const {
     cairo_surface_destroy(surface);
 }
 
-void Renderer::submit(Command command) {
+void CairoRenderer::submit(Command command) {
     if (std::vector<Command>* capture = targets_.back().capture) {
         if (command.surface) cairo_surface_reference(command.surface);
         capture->push_back(std::move(command));
@@ -419,7 +419,7 @@ std::uint64_t signatureOf(const auto& c) {
 
 }  // namespace
 
-void Renderer::record(Command command) {
+void CairoRenderer::record(Command command) {
     using K = Command::Kind;
     // A feature screen's background hides the whole frame drawn before it: none of it need be drawn.
     if (openScopes_ == 0 && coversFrame(command)) release(commands_);
@@ -465,7 +465,7 @@ void Renderer::record(Command command) {
     commands_.push_back(std::move(command));
 }
 
-bool Renderer::coversFrame(const Command& c) const {
+bool CairoRenderer::coversFrame(const Command& c) const {
     if (c.kind != Command::Kind::Paint || c.clipped || c.additive || c.alpha < 1 || !c.surface) return false;
     if (cairo_image_surface_get_format(c.surface) != CAIRO_FORMAT_RGB24) return false;
     const cairo_matrix_t& m = c.ctm;
@@ -475,14 +475,14 @@ bool Renderer::coversFrame(const Command& c) const {
            c.rect.getMaxY() >= frame.height;
 }
 
-void Renderer::release(std::vector<Command>& commands) {
+void CairoRenderer::release(std::vector<Command>& commands) {
     for (auto& c : commands) {
         if (c.surface) cairo_surface_destroy(c.surface);
     }
     commands.clear();
 }
 
-void Renderer::setBounds(Command& command, const Rect& userRect) const {
+void CairoRenderer::setBounds(Command& command, const Rect& userRect) const {
     AffineTransform t{static_cast<float>(command.ctm.xx), static_cast<float>(command.ctm.yx), static_cast<float>(command.ctm.xy),
                       static_cast<float>(command.ctm.yy), static_cast<float>(command.ctm.x0), static_cast<float>(command.ctm.y0)};
     const Rect device = t.apply(userRect);
@@ -493,7 +493,7 @@ void Renderer::setBounds(Command& command, const Rect& userRect) const {
     command.bottom = device.getMaxY() + 1;
 }
 
-void Renderer::execute(cairo_t* cr, const Command& c) const {
+void CairoRenderer::execute(cairo_t* cr, const Command& c) const {
     using K = Command::Kind;
     switch (c.kind) {
         case K::Paint: {
@@ -560,7 +560,7 @@ void Renderer::execute(cairo_t* cr, const Command& c) const {
     }
 }
 
-std::uint32_t Renderer::framePixel(int x, int y) const {
+std::uint32_t CairoRenderer::framePixel(int x, int y) const {
     if (!frame_) return 0;
     const int w = cairo_image_surface_get_width(frame_);
     const int h = cairo_image_surface_get_height(frame_);
@@ -569,7 +569,7 @@ std::uint32_t Renderer::framePixel(int x, int y) const {
     return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(frame_))[x];
 }
 
-bool Renderer::saveFrame(const std::string& path) const {
+bool CairoRenderer::saveFrame(const std::string& path) const {
     if (!frame_) return false;
     if (cairo_surface_write_to_png(frame_, path.c_str()) != CAIRO_STATUS_SUCCESS) {
         warn("screenshot: cannot write %s", path.c_str());
@@ -578,11 +578,11 @@ bool Renderer::saveFrame(const std::string& path) const {
     return true;
 }
 
-void Renderer::pushTarget(cairo_surface_t* surface, const AffineTransform& designToDevice) {
+void CairoRenderer::pushTarget(cairo_surface_t* surface, const AffineTransform& designToDevice) {
     targets_.push_back(Target{surface, cairo_create(surface), designToDevice});
 }
 
-void Renderer::popTarget() {
+void CairoRenderer::popTarget() {
     if (targets_.empty()) return;
     if (!targets_.back().capture) {
         cairo_destroy(targets_.back().cr);
@@ -591,12 +591,12 @@ void Renderer::popTarget() {
     targets_.pop_back();
 }
 
-Size Renderer::targetSize() const {
+Size CairoRenderer::targetSize() const {
     cairo_surface_t* s = targets_.back().surface;
     return Size(static_cast<float>(cairo_image_surface_get_width(s)), static_cast<float>(cairo_image_surface_get_height(s)));
 }
 
-cairo_surface_t* Renderer::variantFor(Texture2D* texture, const VariantKey& key) {
+cairo_surface_t* CairoRenderer::variantFor(Texture2D* texture, const VariantKey& key) {
     if (key.tint == 0xffffffu && key.whiteStep == 0 && key.halvings == 0 && key.width == 0 && !key.opaque) {
         return texture->getSurface();
     }
@@ -609,7 +609,7 @@ cairo_surface_t* Renderer::variantFor(Texture2D* texture, const VariantKey& key)
     return it->second.surface;
 }
 
-cairo_surface_t* Renderer::makeVariant(Texture2D* texture, const VariantKey& key) {
+cairo_surface_t* CairoRenderer::makeVariant(Texture2D* texture, const VariantKey& key) {
     if (key.opaque) {
         VariantKey base = key;
         base.opaque = false;
@@ -656,14 +656,14 @@ cairo_surface_t* Renderer::makeVariant(Texture2D* texture, const VariantKey& key
     return surface;
 }
 
-bool Renderer::isSteady(const Texture2D* texture, int width, int height) {
+bool CairoRenderer::isSteady(const Texture2D* texture, int width, int height) {
     unsigned& last = sizesSeen_[{texture, width, height}];
     const bool steady = last + 1 == frameCount_ || last == frameCount_;
     last = frameCount_;
     return steady && frameCount_ > 0;
 }
 
-void Renderer::trimCaches() {
+void CairoRenderer::trimCaches() {
     for (auto it = variants_.begin(); it != variants_.end();) {
         const bool orphan = it->second.source->referenceCount() == 1;
         const bool stale = frameCount_ - it->second.lastUsed > 600;
@@ -679,7 +679,7 @@ void Renderer::trimCaches() {
 }
 
 // Draws a rectangle of `surface` with its top-left texel on device pixel (x, y), unfiltered.
-void Renderer::blit(cairo_surface_t* surface, double x, double y, const Rect& source, const TextureQuad& quad) {
+void CairoRenderer::blit(cairo_surface_t* surface, double x, double y, const Rect& source, const TextureQuad& quad) {
     Command c;
     c.kind = Command::Kind::Paint;
     c.surface = surface;
@@ -700,7 +700,7 @@ void Renderer::blit(cairo_surface_t* surface, double x, double y, const Rect& so
     submit(std::move(c));
 }
 
-void Renderer::drawTexture(const TextureQuad& q) {
+void CairoRenderer::drawTexture(const TextureQuad& q) {
     if (!q.texture || q.opacity == 0 || q.size.width <= 0 || q.size.height <= 0 || q.rect.size.width <= 0 ||
         q.rect.size.height <= 0) {
         return;
@@ -786,7 +786,7 @@ void Renderer::drawTexture(const TextureQuad& q) {
     submit(std::move(c));
 }
 
-void Renderer::fillRect(const AffineTransform& transform, const Rect& rect, Color4B color) {
+void CairoRenderer::fillRect(const AffineTransform& transform, const Rect& rect, Color4B color) {
     if (color.a == 0) return;
     Command c;
     c.kind = Command::Kind::Fill;
@@ -797,7 +797,7 @@ void Renderer::fillRect(const AffineTransform& transform, const Rect& rect, Colo
     submit(std::move(c));
 }
 
-void Renderer::pushClipRect(const AffineTransform& transform, const Rect& rect) {
+void CairoRenderer::pushClipRect(const AffineTransform& transform, const Rect& rect) {
     Command c;
     c.kind = Command::Kind::ClipRect;
     c.ctm = toCairo(designToDevice().after(transform));
@@ -805,7 +805,7 @@ void Renderer::pushClipRect(const AffineTransform& transform, const Rect& rect) 
     submit(std::move(c));
 }
 
-void Renderer::pushClipPolygon(const AffineTransform& transform, const std::vector<Vec2>& corners) {
+void CairoRenderer::pushClipPolygon(const AffineTransform& transform, const std::vector<Vec2>& corners) {
     Command c;
     c.kind = Command::Kind::ClipPolygon;
     c.ctm = toCairo(designToDevice().after(transform));
@@ -813,26 +813,26 @@ void Renderer::pushClipPolygon(const AffineTransform& transform, const std::vect
     submit(std::move(c));
 }
 
-void Renderer::popClip() {
+void CairoRenderer::popClip() {
     Command c;
     c.kind = Command::Kind::PopClip;
     submit(std::move(c));
 }
 
-void Renderer::beginMaskedGroup() {
+void CairoRenderer::beginMaskedGroup() {
     Command c;
     c.kind = Command::Kind::BeginGroup;
     submit(std::move(c));
 }
 
-void Renderer::endMaskedGroup(cairo_surface_t* mask) {
+void CairoRenderer::endMaskedGroup(cairo_surface_t* mask) {
     Command c;
     c.kind = Command::Kind::EndGroup;
     c.surface = mask;
     submit(std::move(c));
 }
 
-cairo_surface_t* Renderer::renderStencilMask(Node& stencil, const AffineTransform& parentTransform,
+cairo_surface_t* CairoRenderer::renderStencilMask(Node& stencil, const AffineTransform& parentTransform,
                                              float alphaThreshold, bool inverted) {
     const Size size = targetSize();
     const int w = static_cast<int>(size.width);
@@ -886,7 +886,7 @@ cairo_surface_t* Renderer::renderStencilMask(Node& stencil, const AffineTransfor
     return cairo_surface_reference(mask);
 }
 
-void Renderer::dropStaleStencils() {
+void CairoRenderer::dropStaleStencils() {
     for (auto it = stencils_.begin(); it != stencils_.end();) {
         if (it->second.lastUsed == frameCount_) {
             ++it;
@@ -896,6 +896,23 @@ void Renderer::dropStaleStencils() {
         cairo_surface_destroy(it->second.mask);
         it = stencils_.erase(it);
     }
+}
+
+void CairoRenderer::pushTarget(Texture2D& texture, const AffineTransform& designToDevice) {
+    pushTarget(texture.getSurface(), designToDevice);
+}
+
+void CairoRenderer::pushStencil(Node& stencil, const AffineTransform& parentTransform, float alphaThreshold,
+                                bool inverted) {
+    stencilMasks_.push_back(renderStencilMask(stencil, parentTransform, alphaThreshold, inverted));
+    beginMaskedGroup();
+}
+
+void CairoRenderer::popStencil() {
+    if (stencilMasks_.empty()) return;
+    endMaskedGroup(stencilMasks_.back());
+    cairo_surface_destroy(stencilMasks_.back());
+    stencilMasks_.pop_back();
 }
 
 }  // namespace engine
