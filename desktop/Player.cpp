@@ -132,6 +132,10 @@ bool Player::setUpEngine(std::string& error) {
 void Player::openWindow(bool opengl) {
     std::string why;
     window_ = SdlWindow::open("Whirligo", options_.width, options_.height, opengl, why);
+    if (!window_ && opengl) {
+        engine::warn("renderer: no window for OpenGL ES (%s)", why.c_str());
+        window_ = SdlWindow::open("Whirligo", options_.width, options_.height, false, why);
+    }
     if (!window_) {
         std::fprintf(stderr, "whirligo-player: no display (%s); running headless\n", why.c_str());
         options_.headless = true;
@@ -143,11 +147,13 @@ void Player::chooseRenderer() {
     if (options_.gl) {
         std::string why;
         std::unique_ptr<engine::GlRenderer> gl;
-        if (window_) {
+        if (window_ && window_->isOpenGl()) {
             std::unique_ptr<SdlGlContext> context = SdlGlContext::create(*window_, why);
             SdlGlContext* made = context.get();
             if (context) gl = engine::GlRenderer::create(std::move(context), why);
             if (gl) glContext_ = made;
+        } else if (window_) {
+            why = "the window is not made for it";
         } else {
             gl = engine::GlRenderer::createHeadless(why);
         }
@@ -158,7 +164,7 @@ void Player::chooseRenderer() {
         }
         engine::warn("renderer: no OpenGL ES 2 context (%s); drawing on the CPU", why.c_str());
         // A window made for OpenGL does not take CPU frames.
-        if (window_) {
+        if (window_ && window_->isOpenGl()) {
             window_.reset();
             openWindow(false);
         }

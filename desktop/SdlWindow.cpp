@@ -39,6 +39,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
         why = SDL_GetError();
         return nullptr;
     }
+    w->opengl_ = opengl;
     w->frameWidth_ = width;
     w->frameHeight_ = height;
     w->layOut();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <SDL2/SDL_rect.h>
 #include <cairo.h>
 
 #include <memory>
@@ -7,8 +8,6 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
-
-#include <SDL2/SDL_rect.h>
 
 struct SDL_Window;
 
@@ -49,6 +48,7 @@ public:
     /// Shows the frame drawn into the window's framebuffer (OpenGL ES windows).
     void swap();
     [[nodiscard]] SDL_Window* handle() const { return window_; }
+    [[nodiscard]] bool isOpenGl() const { return opengl_; }
     /// Where frames go, in window coordinates (origin top left).
     [[nodiscard]] SDL_Rect box() const { return SDL_Rect{boxX_, boxY_, boxWidth_, boxHeight_}; }
     /// Frames shown so far (for the benchmarks).
@@ -61,6 +61,7 @@ private:
     [[nodiscard]] engine::Vec2 toFrame(int windowX, int windowY) const;
 
     SDL_Window* window_ = nullptr;
+    bool opengl_ = false;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     // The letterbox, in window pixels.
