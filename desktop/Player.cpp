@@ -157,12 +157,17 @@ void Player::chooseRenderer() {
         } else {
             gl = engine::GlRenderer::createHeadless(why);
         }
-        if (gl) {
+        if (gl && !options_.rendererChosen && gl->isSoftware()) {
+            engine::log("renderer: OpenGL ES 2 is drawn by a software rasteriser here; drawing on the CPU");
+            gl.reset();
+            glContext_ = nullptr;
+        } else if (gl) {
             director->setRenderer(std::move(gl));
             engine::log("renderer: OpenGL ES 2");
             return;
+        } else {
+            engine::warn("renderer: no OpenGL ES 2 context (%s); drawing on the CPU", why.c_str());
         }
-        engine::warn("renderer: no OpenGL ES 2 context (%s); drawing on the CPU", why.c_str());
         // A window made for OpenGL does not take CPU frames.
         if (window_ && window_->isOpenGl()) {
             window_.reset();

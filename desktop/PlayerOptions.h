@@ -29,6 +29,9 @@ struct PlayerOptions {
     bool verbose = false;
     /// Draw with OpenGL ES 2 when a context can be had; otherwise, or when false, on the CPU.
     bool gl = true;
+    /// --renderer was given: without it a GL that only a software rasteriser draws is passed
+    /// over for the CPU renderer, which costs far less than emulating a GPU.
+    bool rendererChosen = false;
     bool help = false;
 
     /// Fills the options from argv; false with `error` set on a bad option.

@@ -63,6 +63,8 @@ public:
 
     /// Waits until the GPU has drawn everything played so far (a window's swap waits itself).
     void finish();
+    /// True when no GPU draws: the GL is a software rasteriser (Mesa's llvmpipe or softpipe).
+    [[nodiscard]] bool isSoftware() const;
 
 private:
     struct Clip {
