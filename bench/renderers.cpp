@@ -152,7 +152,7 @@ void BM_RotatedSprites(benchmark::State& state, BackEnd backEnd) {
 }
 
 void frames(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 }  // namespace

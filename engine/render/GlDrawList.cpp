@@ -177,10 +177,11 @@ DamageRegion GlDrawList::changedSince(const GlDrawList& before, int width, int h
     std::sort(waiting.begin(), waiting.end());
     std::vector<bool> paired(then.size(), false);
     DamageRegion changed(width, height);
-    bool stencil = false;
+    // A stencil drawn otherwise changes everything drawn through it; past a few hundred quads,
+    // or boxes as large as most of the target, it is all drawn again without counting further.
+    bool whole = false;
+    double area = 0;
     const auto add = [&](const Drawn& d) {
-        // A stencil drawn otherwise changes everything drawn through it.
-        if (d.context.writing) stencil = true;
         float x0 = d.corners[0].x, y0 = d.corners[0].y, x1 = x0, y1 = y0;
         for (int c = 1; c < 4; ++c) {
             x0 = std::min(x0, d.corners[c].x);
@@ -190,9 +191,12 @@ DamageRegion GlDrawList::changedSince(const GlDrawList& before, int width, int h
         }
         // A pixel of margin for filtering at the edges.
         changed.add(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+        area += static_cast<double>(x1 - x0 + 2) * static_cast<double>(y1 - y0 + 2);
+        whole = whole || d.context.writing || changed.rects().size() > 256 || area > 0.6 * width * height;
     };
     std::size_t next = 0;
     for (const Drawn& d : now) {
+        if (whole) break;
         const std::uint64_t h = d.hash();
         auto it = std::lower_bound(waiting.begin(), waiting.end(), std::make_pair(h, next));
         while (it != waiting.end() && it->first == h && !(then[it->second] == d)) ++it;
@@ -203,10 +207,10 @@ DamageRegion GlDrawList::changedSince(const GlDrawList& before, int width, int h
             add(d);
         }
     }
-    for (std::size_t i = 0; i < then.size(); ++i) {
+    for (std::size_t i = 0; i < then.size() && !whole; ++i) {
         if (!paired[i]) add(then[i]);
     }
-    if (stencil) {
+    if (whole) {
         changed.addFrame();
     } else {
         changed.simplify();

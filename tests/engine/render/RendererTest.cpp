@@ -7,9 +7,9 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/render/ProgramState.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/render/CairoRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/ClippingNode.h"
