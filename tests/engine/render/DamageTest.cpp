@@ -20,6 +20,7 @@
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "support/FrameCompare.h"
 #include "support/Stage.h"
 
 using engine::Color3B;
@@ -45,26 +46,6 @@ Texture2D* stripes(int width, int height, std::uint32_t seed) {
         }
     }
     return Texture2D::createWithPixels(pixels.data(), width, height);
-}
-
-int worstChannel(const CairoRenderer& a, const CairoRenderer& b, int width, int height) {
-    cairo_surface_t* sa = a.getFrameSurface();
-    cairo_surface_t* sb = b.getFrameSurface();
-    const int stride = cairo_image_surface_get_stride(sa);
-    int worst = 0;
-    for (int y = 0; y < height; ++y) {
-        const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sa) + y * stride);
-        const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sb) + y * stride);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = ra[x];
-            const std::uint32_t q = rb[x];
-            if (p == q) continue;
-            for (int shift = 0; shift < 32; shift += 8) {
-                worst = std::max(worst, std::abs(static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255)));
-            }
-        }
-    }
-    return worst;
 }
 
 // A scene of every kind of drawing node, changed at random frame after frame.
@@ -230,7 +211,7 @@ TEST(Damage, ADamagedFrameEqualsAWholeOne) {
             }();
             partial += drawn > 0 && drawn < kWidth * kHeight ? 1 : 0;
             unchanged += drawn == 0 ? 1 : 0;
-            const int worst = worstChannel(damaged, whole, kWidth, kHeight);
+            const int worst = testing_support::worstChannel(damaged, whole);
             ASSERT_LE(worst, 3) << "frame " << frame;
         }
         // Otherwise the comparison proved nothing about damage.

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "data/DataHandle.h"
@@ -10,6 +7,7 @@
 #include "engine/render/CairoRenderer.h"
 #include "engine/scene/Scene.h"
 #include "home/Home.h"
+#include "support/FrameCompare.h"
 #include "support/GameStage.h"
 #include "ui/PopupLayer.h"
 
@@ -39,7 +37,7 @@ protected:
             whole.render(*director->getRunningScene());
             ++checked;
             const auto& damaged = dynamic_cast<const engine::CairoRenderer&>(director->getRenderer());
-            const int worst = worstChannel(damaged);
+            const int worst = testing_support::worstChannel(damaged, whole);
             ASSERT_LE(worst, 3) << what << ", frame " << i;
             partial += damaged.lastDamage().empty() ? 0 : 1;
         }
@@ -52,24 +50,6 @@ protected:
             stage.touchMove(from + (to - from) * (static_cast<float>(i) / 4));
         }
         stage.touchUp(to);
-    }
-
-    int worstChannel(const engine::CairoRenderer& damaged) const {
-        cairo_surface_t* a = damaged.getFrameSurface();
-        cairo_surface_t* b = whole.getFrameSurface();
-        const int stride = cairo_image_surface_get_stride(a);
-        int worst = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) + y * stride);
-            const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) + y * stride);
-            for (int x = 0; x < kWidth; ++x) {
-                if (ra[x] == rb[x]) continue;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    worst = std::max(worst, std::abs(static_cast<int>((ra[x] >> shift) & 255) - static_cast<int>((rb[x] >> shift) & 255)));
-                }
-            }
-        }
-        return worst;
     }
 
     testing_support::GameStage stage{engine::Size(kWidth, kHeight)};
