@@ -136,5 +136,6 @@ void SdlWindow::present(cairo_surface_t* frame) {
 
 void SdlWindow::swap() {
     SDL_GL_SwapWindow(window_);
+    repaint_ = false;
     ++presented_;
 }
