@@ -2,7 +2,7 @@
 PRESETS := default asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test bench fuzz fuzz-boxes soak build build-asan clean
+.PHONY: deps deps-arm64 run test test-arm64 bench fuzz fuzz-boxes soak build build-asan clean
 
 deps:
 	@scripts/install-deps
@@ -21,6 +21,18 @@ run: build
 test: build build-asan
 	ctest --preset default -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The arm64 cross build (preset arm64), every test run under qemu-user. Its resource tree is
+# drawn by the default preset's resgen, which is built first.
+test-arm64: deps-arm64
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target resgen
+	cmake --preset arm64 >/dev/null
+	cmake --build --preset arm64 -j $(JOBS)
+	ctest --preset arm64 -j $(JOBS)
+
+deps-arm64:
+	@scripts/install-deps --arm64
 
 bench: deps
 	cmake --preset default -DWHIRLIGO_BENCH=ON >/dev/null

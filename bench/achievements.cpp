@@ -57,6 +57,8 @@ BENCHMARK(BM_AchievementsScrollFrame)
     ->Args({432, 768})
     ->Args({1080, 2340})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -72,6 +72,8 @@ BENCHMARK(BM_BoxOpeningFrame)
     ->Args({768, 1366})
     ->Args({1080, 2340})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
@@ -91,6 +93,8 @@ BENCHMARK(BM_OpenedBoxFrame)
     ->Args({768, 1366})
     ->Args({1080, 2340})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -72,6 +72,8 @@ BENCHMARK(BM_UpgradeFrame)
     ->Args({768, 1366})
     ->Args({1080, 1920})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -2,7 +2,8 @@
 # The desktop player's whole-process CPU (all threads) in a real window under Xvfb, over
 # SECONDS_PER_CASE (default 20) seconds each: the Home screen left alone, five slot spinners
 # turning, and the game in the background. Prints one line per case, in percent of one core.
-# RENDERER=cpu measures the CPU renderer instead of OpenGL ES (on Xvfb, Mesa's llvmpipe).
+# The player picks its renderer (on Xvfb, whose OpenGL is Mesa's llvmpipe, the CPU one);
+# RENDERER=gl or RENDERER=cpu passes --renderer.
 set -euo pipefail
 
 root=$(CDPATH= cd -- "$(dirname -- "$0")/.." && pwd)
@@ -10,7 +11,7 @@ build=${WHIRLIGO_BUILD_DIR:-$root/build/default}
 player=$build/desktop/whirligo-player
 seconds=${SECONDS_PER_CASE:-20}
 size=${SIZE:-432x768}
-renderer=${RENDERER:-gl}
+renderer=${RENDERER:-}
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -55,7 +56,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 measure() {
     local name=$1 slots=$2 background=$3 dir="$work/$2$3"
     arrange "$dir" "$slots"
-    DISPLAY=$display "$player" --size "$size" --renderer "$renderer" --data-dir "$dir" --resources "$build/resources" --network off \
+    DISPLAY=$display "$player" --size "$size" ${renderer:+--renderer "$renderer"} --data-dir "$dir" --resources "$build/resources" --network off \
         >/dev/null 2>&1 &
     local pid=$!
     sleep 3
@@ -73,7 +74,7 @@ measure() {
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     awk -v a="$before" -v b="$after" -v s="$seconds" -v hz="$hz" -v n="$name" -v z="$size" \
-        -v r="$renderer" 'BEGIN { printf "%-28s %s %-3s  %6.1f %% of a core\n", n, z, r, (b - a) * 100 / hz / s }'
+        -v r="${renderer:-auto}" 'BEGIN { printf "%-28s %s %-3s  %6.1f %% of a core\n", n, z, r, (b - a) * 100 / hz / s }'
 }
 
 measure "idle Home" 0 no

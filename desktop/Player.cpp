@@ -124,10 +124,8 @@ bool Player::setUpEngine(std::string& error) {
     if (!options_.headless) openWindow(options_.gl);
     director->setView(std::make_unique<engine::View>("Whirligo", frameSize));
     chooseRenderer();
-    if (window_) {
-        director->setRenderingEnabled(true);
-        director->getAudioEngine().setBackend(SdlAudioBackend::open());
-    }
+    if (window_ || options_.render) director->setRenderingEnabled(true);
+    if (window_) director->getAudioEngine().setBackend(SdlAudioBackend::open());
     return true;
 }
 
@@ -152,18 +150,22 @@ void Player::chooseRenderer() {
         if (window_ && window_->isOpenGl()) {
             std::unique_ptr<SdlGlContext> context = SdlGlContext::create(*window_, why);
             if (context) gl = engine::GlRenderer::create(std::move(context), why);
-            glRenderer_ = gl.get();
         } else if (window_) {
             why = "the window is not made for it";
         } else {
             gl = engine::GlRenderer::createHeadless(why);
         }
-        if (gl) {
+        if (gl && !options_.rendererChosen && gl->isSoftware()) {
+            engine::log("renderer: OpenGL ES 2 is drawn by a software rasteriser here; drawing on the CPU");
+            gl.reset();
+        } else if (gl) {
+            if (window_) glRenderer_ = gl.get();
             director->setRenderer(std::move(gl));
             engine::log("renderer: OpenGL ES 2");
             return;
+        } else {
+            engine::warn("renderer: no OpenGL ES 2 context (%s); drawing on the CPU", why.c_str());
         }
-        engine::warn("renderer: no OpenGL ES 2 context (%s); drawing on the CPU", why.c_str());
         // A window made for OpenGL does not take CPU frames.
         if (window_ && window_->isOpenGl()) {
             window_.reset();
@@ -229,7 +231,7 @@ int Player::run() {
         // In the background the frame loop stands still: nothing new to show.
         if (window_ && !inBackground_) {
             if (!glRenderer_) {
-                window_->present(cpuRenderer_->getFrameSurface());
+                window_->present(cpuRenderer_->getFrameSurface(), !cpuRenderer_->lastDamage().empty());
             } else if (glRenderer_->drewLastFrame()) {
                 window_->swap();
             }
@@ -310,7 +312,7 @@ bool Player::screenshot(const std::string& file) {
     // A window already drew this frame, unless a swap has shown it; headless runs draw only
     // when asked.
     if (glRenderer_) glRenderer_->invalidate();
-    if (!director->isRenderingEnabled() || !renderer.hasFrame() || glRenderer_) renderer.render(*scene);
+    if (!director->isRenderingEnabled() || !renderer.hasFrame() || glRenderer_) director->renderFrame();
     return renderer.saveFrame(file);
 }
 

@@ -31,6 +31,7 @@ bool parseSwitch(const std::string& text, const char* on, const char* off, bool&
 std::string PlayerOptions::usage() {
     return "usage: whirligo-player [options]\n"
            "  --headless            run without a window\n"
+           "  --render              draw every frame headless too, as a window does\n"
            "  --frames N            run N frames of 1/60 s, then quit\n"
            "  --script FILE         run a scenario script (see README), then quit\n"
            "  --screenshot FILE     save a PNG of the last frame when the run ends\n"
@@ -46,7 +47,8 @@ std::string PlayerOptions::usage() {
            "  --time-ca FILE        certificate authority for the server-time service\n"
            "  --lang CODE           the device language (zh, en, de, ru, fr, pt, es; others mean en),\n"
            "                        overriding LC_ALL and LANG\n"
-           "  --renderer gl|cpu     draw with OpenGL ES 2 (the default, where a context can be had)\n"
+           "  --renderer gl|cpu     draw with OpenGL ES 2 or on the CPU (default: OpenGL ES 2 where a\n"
+           "                        GPU draws it, else the CPU)\n"
            "                        or on the CPU\n"
            "  --verbose             print every log line, not only warnings and errors\n"
            "  --help                this text\n";
@@ -77,7 +79,7 @@ bool PlayerOptions::parse(int argc, char** argv, std::string& error) {
         {"--time-url", [this](const std::string& v) { timeUrl = v; return !v.empty(); }},
         {"--time-ca", [this](const std::string& v) { timeCa = v; return !v.empty(); }},
         {"--lang", [this](const std::string& v) { lang = v; return !v.empty(); }},
-        {"--renderer", [this](const std::string& v) { return parseSwitch(v, "gl", "cpu", gl); }},
+        {"--renderer", [this](const std::string& v) { rendererChosen = true; return parseSwitch(v, "gl", "cpu", gl); }},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -87,6 +89,10 @@ bool PlayerOptions::parse(int argc, char** argv, std::string& error) {
         }
         if (arg == "--headless") {
             headless = true;
+            continue;
+        }
+        if (arg == "--render") {
+            render = true;
             continue;
         }
         if (arg == "--verbose") {

@@ -6,6 +6,8 @@
 /// The player's command line.
 struct PlayerOptions {
     bool headless = false;
+    /// Draw every frame headless too, as a window does (for timing the whole start).
+    bool render = false;
     /// Frames to run before quitting; 0: until the window closes (headless: until interrupted).
     long frames = 0;
     std::string script;
@@ -27,6 +29,9 @@ struct PlayerOptions {
     bool verbose = false;
     /// Draw with OpenGL ES 2 when a context can be had; otherwise, or when false, on the CPU.
     bool gl = true;
+    /// --renderer was given: without it a GL that only a software rasteriser draws is passed
+    /// over for the CPU renderer, which costs far less than emulating a GPU.
+    bool rendererChosen = false;
     bool help = false;
 
     /// Fills the options from argv; false with `error` set on a bad option.

@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstring>
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height, bool opengl,
                                            std::string& why) {
+    // On X11 SDL backs a window surface with an OpenGL texture unless told otherwise, which
+    // without a GPU means Mesa's software rasteriser on every present; plain X images are cheaper.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
         return nullptr;
@@ -102,20 +104,17 @@ void SdlWindow::poll(Input& input) {
     }
 }
 
-void SdlWindow::present(cairo_surface_t* frame) {
-    if (!frame) return;
+void SdlWindow::present(cairo_surface_t* frame, bool changed) {
+    if (!frame || (!changed && !repaint_)) return;
     cairo_surface_flush(frame);
     const int w = cairo_image_surface_get_width(frame);
     const int h = cairo_image_surface_get_height(frame);
     const int stride = cairo_image_surface_get_stride(frame);
-    const unsigned char* pixels = cairo_image_surface_get_data(frame);
-    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(h);
-    if (!repaint_ && shown_.size() == bytes && std::memcmp(shown_.data(), pixels, bytes) == 0) return;
-    shown_.assign(pixels, pixels + bytes);
+    unsigned char* pixels = cairo_image_surface_get_data(frame);
 
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     // cairo's ARGB32 is a native-endian 32-bit word, the same as SDL's ARGB8888.
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), w, h, 32, stride, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, stride, SDL_PIXELFORMAT_ARGB8888);
     if (!target || !source) {
         SDL_FreeSurface(source);
         return;

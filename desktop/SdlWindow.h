@@ -42,8 +42,9 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     void poll(Input& input);
-    /// Shows an ARGB32 frame; nothing when it is the frame already on the window.
-    void present(cairo_surface_t* frame);
+    /// Shows an ARGB32 frame; nothing when it has not `changed` since the last one shown,
+    /// unless the window itself needs painting.
+    void present(cairo_surface_t* frame, bool changed);
     /// Shows the frame drawn into the window's framebuffer (OpenGL ES windows).
     void swap();
     /// Uncovered or resized since the last frame shown: it must be drawn whole.
@@ -67,7 +68,6 @@ private:
     int frameHeight_ = 0;
     // The letterbox, in window pixels.
     int boxX_ = 0, boxY_ = 0, boxWidth_ = 0, boxHeight_ = 0;
-    std::vector<unsigned char> shown_;
     bool repaint_ = true;
     bool mouseDown_ = false;
     long presented_ = 0;

@@ -108,9 +108,17 @@ void Director::mainLoop(float dt) {
     clock_.advance(dt);
     getScheduler().update(dt);
     getActionManager().update(dt);
-    if (renderingEnabled_ && runningScene_) getRenderer().render(*runningScene_);
+    if (renderingEnabled_) renderFrame();
     pool_.drain();
     ++totalFrames_;
+}
+
+void Director::renderFrame() {
+    if (!runningScene_) return;
+    if (view_ && textureCache_) {
+        textureCache_->decodeShown(*runningScene_, view_->designToFrameTransform(), view_->getFrameSize());
+    }
+    getRenderer().render(*runningScene_);
 }
 
 void Director::performFunctionInMainThread(std::function<void()> fn) {

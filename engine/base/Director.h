@@ -75,6 +75,9 @@ public:
     [[nodiscard]] bool isRenderingEnabled() const { return renderingEnabled_; }
     /// The CPU renderer unless another was set.
     Renderer& getRenderer();
+    /// Draws the running scene into the renderer's frame buffer now, whether rendering is on or
+    /// not; pictures it shows for the first time are decoded first, several at once.
+    void renderFrame();
     /// Replaces the renderer (null: back to the CPU one at the next use); set it before
     /// anything is drawn.
     void setRenderer(std::unique_ptr<Renderer> renderer);

@@ -9,6 +9,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/base/View.h"
+#include "engine/render/AffineBlit.h"
 #include "engine/render/BandWorkers.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Node.h"
@@ -215,6 +216,7 @@ void CairoRenderer::render(Node& root) {
     popTarget();
 
     const DamageRegion damage = findDamage();
+    wholeFrame_ = false;
     if (!damage.empty()) {
         cairo_surface_flush(frame_);
         const std::vector<Band> bands = planBands(damage);
@@ -278,7 +280,7 @@ namespace {
 double pixelCost(bool filtered, bool blended) { return (filtered ? 6.0 : 1.0) + (blended ? 1.0 : 0.0); }
 
 // Below this much work (in copied pixels) a band is not worth a thread's wake-up.
-constexpr double kBandWork = 150000;
+constexpr double kBandWork = 400000;
 
 }  // namespace
 
@@ -321,6 +323,15 @@ std::vector<CairoRenderer::Band> CairoRenderer::planBands(const DamageRegion& da
     return bands;
 }
 
+bool CairoRenderer::drawsRotated(const Command& c) {
+    if (c.kind != Command::Kind::Paint || c.clipped || c.filter != CAIRO_FILTER_BILINEAR) return false;
+    if (std::fabs(c.ctm.xy) < 1e-6 && std::fabs(c.ctm.yx) < 1e-6) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(c.surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    cairo_matrix_t inverse = c.ctm;
+    return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+}
+
 void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const {
     const int width = cairo_image_surface_get_width(frame_);
     const int stride = cairo_image_surface_get_stride(frame_);
@@ -346,13 +357,30 @@ void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    using K = Command::Kind;
+    int scopes = 0;
     for (const Command& c : commands_) {
         const bool seen = std::any_of(rects.begin(), rects.end(), [&c](const PixelRect& r) {
             return c.left < static_cast<float>(r.x1) && c.right > static_cast<float>(r.x0) &&
                    c.top < static_cast<float>(r.y1) && c.bottom > static_cast<float>(r.y0);
         });
+        if (c.kind == K::PopClip || c.kind == K::EndGroup) --scopes;
+        if (c.kind == K::ClipRect || c.kind == K::ClipPolygon || c.kind == K::BeginGroup) ++scopes;
         // Clips and groups always run, so that each opening meets its closing.
-        if (c.draws() && c.kind != Command::Kind::EndGroup && !seen) continue;
+        if (c.draws() && c.kind != K::EndGroup && !seen) continue;
+        // Outside clips and groups the only clip is the band's rectangles, which a blit can keep.
+        if (scopes == 0 && drawsRotated(c)) {
+            cairo_matrix_t toPicture = c.ctm;
+            cairo_matrix_invert(&toPicture);
+            cairo_matrix_multiply(&toPicture, &toPicture, &c.pattern);
+            const AffineBlit blit(c.surface, toPicture, c.alpha, c.additive);
+            const PixelRect box{static_cast<int>(std::floor(c.left)), static_cast<int>(std::floor(c.top)),
+                                static_cast<int>(std::ceil(c.right)), static_cast<int>(std::ceil(c.bottom))};
+            cairo_surface_flush(surface);
+            for (const PixelRect& r : rects) blit.draw(surface, band.top, r.intersect(box));
+            cairo_surface_mark_dirty(surface);
+            continue;
+        }
         execute(cr, c);
     }
     cairo_destroy(cr);

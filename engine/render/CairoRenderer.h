@@ -47,6 +47,8 @@ public:
     bool saveFrame(const std::string& path) const override;
     /// The frame-buffer rectangles the last render drew; empty when the frame did not change.
     [[nodiscard]] const std::vector<PixelRect>& lastDamage() const { return lastDamage_; }
+    /// The next render draws the whole frame.
+    void invalidate() { wholeFrame_ = true; }
 
     /// Further drawing goes to `surface`, through `designToDevice`, until popTarget.
     void pushTarget(cairo_surface_t* surface, const AffineTransform& designToDevice);
@@ -171,6 +173,8 @@ private:
     [[nodiscard]] DamageRegion findDamage() const;
     [[nodiscard]] std::vector<Band> planBands(const DamageRegion& damage) const;
     void playBack(const Band& band, const DamageRegion& damage) const;
+    /// A whole picture turned or sheared, filtered: drawn by AffineBlit outside clips and groups.
+    [[nodiscard]] static bool drawsRotated(const Command& command);
     void setBounds(Command& command, const Rect& userRect) const;
     void dropStaleStencils();
     [[nodiscard]] bool recording() const { return targets_.size() == 1 && targets_.back().surface == frame_; }

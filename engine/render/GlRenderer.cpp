@@ -122,6 +122,17 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::unique_ptr<GlContext> contex
     return renderer;
 }
 
+bool GlRenderer::isSoftware() const {
+    context_->makeCurrent();
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name) return false;
+    const std::string renderer(name);
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
+        if (renderer.find(software) != std::string::npos) return true;
+    }
+    return false;
+}
+
 std::unique_ptr<GlRenderer> GlRenderer::createHeadless(std::string& why) {
     std::unique_ptr<EglContext> context = EglContext::create(why);
     if (!context) return nullptr;

@@ -70,6 +70,8 @@ public:
     /// The next frame is drawn whole, as a window needs after it was uncovered or resized, or
     /// before its frame is read.
     void invalidate() { invalidated_ = true; }
+    /// True when no GPU draws: the GL is a software rasteriser (Mesa's llvmpipe or softpipe).
+    [[nodiscard]] bool isSoftware() const;
 
 private:
     struct Clip {

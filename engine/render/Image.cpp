@@ -8,10 +8,45 @@ namespace engine {
 
 namespace {
 
+constexpr cairo_user_data_key_t kSharedPixels{};
+
+void destroySurface(void* surface) { cairo_surface_destroy(static_cast<cairo_surface_t*>(surface)); }
+
+// RGB24 keeps its pixels in ARGB32's layout with the alpha byte unused: set to opaque, the same
+// memory serves as ARGB32, without a second picture. The ARGB32 surface keeps the RGB24 one alive.
+cairo_surface_t* opaqueInPlace(cairo_surface_t* rgb) {
+    const int w = cairo_image_surface_get_width(rgb);
+    const int h = cairo_image_surface_get_height(rgb);
+    const int stride = cairo_image_surface_get_stride(rgb);
+    unsigned char* data = cairo_image_surface_get_data(rgb);
+    if (!data || stride != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w)) return nullptr;
+    cairo_surface_flush(rgb);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
+            pixel |= 0xff000000u;
+            std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, &pixel, sizeof pixel);
+        }
+    }
+    cairo_surface_t* argb = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+    if (cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(argb, &kSharedPixels, rgb, destroySurface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(argb);
+        return nullptr;
+    }
+    return argb;
+}
+
 // Everything downstream reads 32-bit premultiplied pixels, so opaque (RGB24) and grey or
-// alpha-only PNGs are painted once onto an ARGB32 surface.
+// alpha-only PNGs become ARGB32 surfaces.
 cairo_surface_t* toArgb32(cairo_surface_t* surface) {
-    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) return surface;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format == CAIRO_FORMAT_ARGB32) return surface;
+    if (format == CAIRO_FORMAT_RGB24) {
+        if (cairo_surface_t* argb = opaqueInPlace(surface)) return argb;
+    }
     const int w = cairo_image_surface_get_width(surface);
     const int h = cairo_image_surface_get_height(surface);
     cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -50,14 +85,16 @@ std::uint32_t bigEndian32(const char* p) {
     return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
 }
 
+bool isPngHeader(std::string_view head) {
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    return head.size() >= kHeaderBytes && head.substr(0, 8) == std::string_view(kSignature, 8) &&
+           head.substr(12, 4) == "IHDR";
+}
+
 // Why a PNG that declares this header is refused; empty when it is not, and for anything that is
 // not a PNG header, which the decoder then refuses with its own reason.
 std::string oversize(std::string_view head) {
-    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
-    if (head.size() < kHeaderBytes || head.substr(0, 8) != std::string_view(kSignature, 8) ||
-        head.substr(12, 4) != "IHDR") {
-        return {};
-    }
+    if (!isPngHeader(head)) return {};
     const std::uint32_t width = bigEndian32(head.data() + 16);
     const std::uint32_t height = bigEndian32(head.data() + 20);
     if (width <= kMaxSide && height <= kMaxSide && std::uint64_t{width} * height <= kMaxPixels) return {};
@@ -105,6 +142,16 @@ Image Image::failed(std::string why) {
     Image image;
     image.error_ = std::move(why);
     return image;
+}
+
+Image::PngSize Image::pngSizeOfFile(const std::string& path) {
+    const std::string head = fileHead(path);
+    if (!isPngHeader(head)) return {0, 0, head.empty() ? "cannot be read" : "not a PNG picture"};
+    if (std::string why = oversize(head); !why.empty()) return {0, 0, std::move(why)};
+    const auto width = static_cast<int>(bigEndian32(head.data() + 16));
+    const auto height = static_cast<int>(bigEndian32(head.data() + 20));
+    if (width == 0 || height == 0) return {0, 0, "declares an empty picture"};
+    return {width, height, {}};
 }
 
 Image Image::fromPngFile(const std::string& path) {

@@ -21,6 +21,15 @@ public:
     Image& operator=(const Image&) = delete;
     ~Image();
 
+    /// The size a PNG file declares in its header, read without decoding the picture.
+    struct PngSize {
+        int width = 0;
+        int height = 0;
+        /// Why the file is refused (not a PNG, an empty or oversized picture); empty when it is not.
+        std::string error;
+    };
+    /// Reads the header of the PNG file at `path` (absolute), under the same limits as fromPngFile.
+    static PngSize pngSizeOfFile(const std::string& path);
     /// Decodes the PNG file at `path` (absolute); invalid with an error text when it fails.
     /// Pictures declaring more than 8192 pixels a side or 16 M pixels in all are refused
     /// before anything is allocated.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/base/Logger.h"
 #include "engine/render/Image.h"
 
 namespace engine {
@@ -15,6 +16,24 @@ bool usable(cairo_surface_t* surface) {
            cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
 }
 
+bool allOpaque(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data) return false;
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
+            if ((pixel >> 24) != 0xffu) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Texture2D::Texture2D(cairo_surface_t* surface)
@@ -22,7 +41,19 @@ Texture2D::Texture2D(cairo_surface_t* surface)
       width_(cairo_image_surface_get_width(surface)),
       height_(cairo_image_surface_get_height(surface)) {}
 
-Texture2D::~Texture2D() { cairo_surface_destroy(surface_); }
+Texture2D::Texture2D(const std::string& path, int width, int height)
+    : surface_(nullptr), width_(width), height_(height), path_(path), used_(false) {}
+
+Texture2D::~Texture2D() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+Texture2D* Texture2D::createWithPngFile(const std::string& path, int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* texture = new (std::nothrow) Texture2D(path, width, height);
+    if (texture) texture->autorelease();
+    return texture;
+}
 
 Texture2D* Texture2D::createWithSurface(cairo_surface_t* surface) {
     if (!usable(surface)) return nullptr;
@@ -60,34 +91,52 @@ Texture2D* Texture2D::createWithPixels(const std::uint32_t* argb, int width, int
     return texture;
 }
 
+void Texture2D::decode() const {
+    if (surface_) return;
+    Image image = Image::fromPngFile(path_);
+    // Sprites were already sized from the header, and reads are bounded by it.
+    if (image.isValid() && image.width() == width_ && image.height() == height_) {
+        surface_ = image.releaseSurface();
+        opaque_ = allOpaque(surface_) ? 1 : 0;
+        return;
+    }
+    decodeError_ = image.isValid() ? "it is now " + std::to_string(image.width()) + " x " +
+                                         std::to_string(image.height()) + " pixels, not " + std::to_string(width_) +
+                                         " x " + std::to_string(height_)
+                                   : image.error();
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+    opaque_ = 0;
+}
+
+void Texture2D::decodeForUse() const {
+    decode();
+    used_ = true;
+    if (!decodeError_.empty()) {
+        warn("Texture2D: cannot decode '%s': %s; it shows as transparent", path_.c_str(), decodeError_.c_str());
+    }
+}
+
 std::uint32_t Texture2D::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    cairo_surface_flush(surface_);
-    const unsigned char* row = cairo_image_surface_get_data(surface_) +
-                               static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface_);
+    cairo_surface_t* surface = getSurface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data) return 0;
+    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface);
     std::uint32_t pixel;
     std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
     return pixel;
 }
 
 void Texture2D::markDirty() {
-    cairo_surface_mark_dirty(surface_);
+    cairo_surface_mark_dirty(getSurface());
     ++version_;
     opaque_ = -1;
 }
 
 bool Texture2D::isOpaque() const {
-    if (opaque_ < 0) {
-        opaque_ = 1;
-        for (int y = 0; y < height_ && opaque_ == 1; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                if ((pixelAt(x, y) >> 24) != 0xffu) {
-                    opaque_ = 0;
-                    break;
-                }
-            }
-        }
-    }
+    cairo_surface_t* surface = getSurface();
+    if (opaque_ < 0) opaque_ = allOpaque(surface) ? 1 : 0;
     return opaque_ == 1;
 }
 

@@ -14,9 +14,13 @@ class Image;
 
 /// A picture ready to draw: a cairo image surface, ARGB32 with premultiplied alpha in
 /// native-endian 32-bit pixels, row 0 at the top of the picture as stored. One pixel is one
-/// design unit at scale 1.
+/// design unit at scale 1. A texture of a PNG file knows its size from the file's header and
+/// decodes its pixels when they are first needed (drawn, read or tested for opacity).
 class Texture2D : public Ref {
 public:
+    /// The picture of the PNG file at `path` (absolute), which declares `width` × `height`
+    /// pixels; nothing is decoded yet. Null for an empty size.
+    static Texture2D* createWithPngFile(const std::string& path, int width, int height);
     /// Shares `surface` (one reference is taken); null when it is not a usable image surface.
     static Texture2D* createWithSurface(cairo_surface_t* surface);
     /// Takes the image's surface; null for an invalid image.
@@ -32,15 +36,23 @@ public:
     [[nodiscard]] Size getContentSize() const {
         return Size(static_cast<float>(width_), static_cast<float>(height_));
     }
-    /// Borrowed; lives as long as the texture.
-    [[nodiscard]] cairo_surface_t* getSurface() const { return surface_; }
+    /// Borrowed; lives as long as the texture. Decodes the picture first when it is not yet.
+    [[nodiscard]] cairo_surface_t* getSurface() const {
+        if (!used_) decodeForUse();
+        return surface_;
+    }
+    /// True once the pixels are there.
+    [[nodiscard]] bool isDecoded() const { return surface_ != nullptr; }
+    /// Decodes the picture now when it is not yet. A file that does not decode gives transparent
+    /// pixels of the declared size; its log line follows on the texture's first use. Textures of
+    /// different files may decode on different threads at once while nothing else touches them.
+    void decode() const;
     /// Premultiplied ARGB of pixel (x, y), row 0 at the top; 0 outside the picture.
     [[nodiscard]] std::uint32_t pixelAt(int x, int y) const;
     /// Alpha (0–255) of pixel (x, y), row 0 at the top; 0 outside the picture.
     [[nodiscard]] std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(pixelAt(x, y) >> 24); }
     /// The resolved file the texture was loaded from; empty for made textures.
     [[nodiscard]] const std::string& getPath() const { return path_; }
-    void setPath(const std::string& path) { path_ = path; }
     /// The name the game knows the picture by: the file name the cache first loaded it under,
     /// as the game gave it, or the key a made texture is kept under; empty for a texture no
     /// cache holds.
@@ -55,15 +67,24 @@ public:
 
 protected:
     explicit Texture2D(cairo_surface_t* surface);
+    Texture2D(const std::string& path, int width, int height);
 
 private:
-    cairo_surface_t* surface_;
+    /// decode(), then the log line of a file that did not decode, once.
+    void decodeForUse() const;
+
+    // Null until a lazily decoded picture is needed.
+    mutable cairo_surface_t* surface_;
     int width_;
     int height_;
     std::string path_;
     std::string name_;
     unsigned version_ = 0;
     mutable int opaque_ = -1;  // unknown until asked
+    // Why the file did not decode, logged on the texture's first use.
+    mutable std::string decodeError_;
+    // False for the picture of a file until its first use.
+    mutable bool used_ = true;
 };
 
 }  // namespace engine

@@ -6,10 +6,20 @@
 
 extern char** environ;
 
+#ifndef WHIRLIGO_TEST_EMULATOR
+#define WHIRLIGO_TEST_EMULATOR
+#endif
+
 namespace testing_support {
 
+std::vector<std::string> builtProgramCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {WHIRLIGO_TEST_EMULATOR};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
 int runProcess(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string* errors) {
-    std::vector<std::string> arguments = args;
+    std::vector<std::string> arguments = builtProgramCommand(args);
     std::vector<std::string> environment = env;
     for (char** e = environ; *e; ++e) environment.emplace_back(*e);
     std::vector<char*> argv;

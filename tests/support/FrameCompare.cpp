@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/render/CairoRenderer.h"
 #include "engine/render/Renderer.h"
 
 namespace testing_support {
@@ -128,6 +129,26 @@ bool writeDifference(const Frame& reference, const Frame& frame, const std::file
     }
     if (d.unmatched <= kUnmatchedAllowed && d.meanDifference <= kMeanAllowed) return ::testing::AssertionSuccess() << text.str();
     return ::testing::AssertionFailure() << text.str();
+}
+
+int worstChannel(const engine::CairoRenderer& a, const engine::CairoRenderer& b) {
+    cairo_surface_t* sa = a.getFrameSurface();
+    cairo_surface_t* sb = b.getFrameSurface();
+    const int width = cairo_image_surface_get_width(sa);
+    const int height = cairo_image_surface_get_height(sa);
+    const int stride = cairo_image_surface_get_stride(sa);
+    int worst = 0;
+    for (int y = 0; y < height; ++y) {
+        const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sa) + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sb) + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            if (ra[x] == rb[x]) continue;
+            for (int shift = 0; shift < 32; shift += 8) {
+                worst = std::max(worst, std::abs(static_cast<int>((ra[x] >> shift) & 255) - static_cast<int>((rb[x] >> shift) & 255)));
+            }
+        }
+    }
+    return worst;
 }
 
 }  // namespace testing_support

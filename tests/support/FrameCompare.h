@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace engine {
+class CairoRenderer;
 class Renderer;
 }
 
@@ -25,6 +26,9 @@ struct Frame {
 
 /// The renderer's last frame, `width` × `height`.
 Frame frameOf(const engine::Renderer& renderer, int width, int height);
+/// The largest difference of one channel, in levels of 255, between the last frames of two
+/// CPU renderers of the same frame size.
+int worstChannel(const engine::CairoRenderer& a, const engine::CairoRenderer& b);
 /// A PNG such as the player's screenshots; empty when it cannot be read.
 Frame readPngFrame(const std::filesystem::path& path);
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "support/ChildProcess.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -38,6 +40,7 @@ TimeServerProcess::TimeServerProcess(const std::string& program, const std::vect
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     words.insert(words.end(), {"--port", "0"});
+    words = builtProgramCommand(words);
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -45,7 +48,7 @@ TimeServerProcess::TimeServerProcess(const std::string& program, const std::vect
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {

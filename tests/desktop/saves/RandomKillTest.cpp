@@ -12,9 +12,11 @@
 #include <thread>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "desktop/saves/SavedGame.h"
 #include "engine/base/Random.h"
+#include "support/ChildProcess.h"
 #include "support/GameStage.h"
 #include "support/ScopedEnv.h"
 
@@ -47,6 +49,12 @@ std::string session(const Places& p) {
 }
 
 pid_t startPlayer(const std::string& dataDir, const std::string& script) {
+    std::vector<std::string> command = testing_support::builtProgramCommand(
+        {WHIRLIGO_PLAYER_BINARY, "--headless", "--data-dir", dataDir, "--script", script, "--resources",
+         WHIRLIGO_RESOURCE_DIR, "--network", "off", "--clock", "2026-01-01 12:00:00", "--seed", "7"});
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int devnull = ::open("/dev/null", O_WRONLY);
@@ -55,9 +63,7 @@ pid_t startPlayer(const std::string& dataDir, const std::string& script) {
         ::setenv("TZ", "UTC0", 1);
         // Refused at once: the payout then measures the time away on the player's clock.
         ::setenv("WHIRLIGO_TIME_URL", "https://127.0.0.1:1", 1);
-        ::execl(WHIRLIGO_PLAYER_BINARY, WHIRLIGO_PLAYER_BINARY, "--headless", "--data-dir", dataDir.c_str(), "--script",
-                script.c_str(), "--resources", WHIRLIGO_RESOURCE_DIR, "--network", "off", "--clock",
-                "2026-01-01 12:00:00", "--seed", "7", static_cast<char*>(nullptr));
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     return pid;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,27 @@ protected:
         before = [] { data()->setCurrentSpinnerId("10005"); };
     }
 };
+
+TEST_F(Drawer, TheBackpackPicturesDecodeWhenTheDrawerFirstOpens) {
+    auto picture = [](const engine::Node* node) { return dynamic_cast<const engine::Sprite&>(*node).getTexture(); };
+    std::set<const engine::Texture2D*> inPlay = {home->mainSpinner->getTexture()};
+    for (const auto& slot : home->cardSlots) {
+        if (slot.spinnerNode) inPlay.insert(picture(slot.spinnerNode));
+    }
+    auto cellPicture = [&](std::size_t cell) { return picture(home->backpackEntries[cell].cellNode); };
+    engine::Director::getInstance()->setRenderingEnabled(true);
+    stage.frames(1);
+    EXPECT_TRUE(home->mainSpinner->getTexture()->isDecoded());
+    for (std::size_t cell = 0; cell < home->backpackEntries.size(); ++cell) {
+        if (!inPlay.contains(cellPicture(cell))) {
+            EXPECT_FALSE(cellPicture(cell)->isDecoded()) << cell;
+        }
+    }
+    openDrawer();
+    // The rows the drawer shows, not those below them.
+    for (std::size_t cell = 0; cell < 10; ++cell) EXPECT_TRUE(cellPicture(cell)->isDecoded()) << cell;
+    EXPECT_FALSE(cellPicture(home->backpackEntries.size() - 1)->isDecoded());
+}
 
 TEST_F(Drawer, ATapRaisesTheLayerAndLowersTheSpinnerThenRenamesTheHandle) {
     const float h = home->visibleSize.height;

@@ -11,6 +11,7 @@
 #include "engine/event/Event.h"
 #include "engine/event/EventListener.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
+#include "engine/render/Image.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "support/BackEnds.h"
@@ -65,6 +66,15 @@ TEST_P(PixelHitTest, ReadsThePicturesAlpha) {
     engine::Sprite* spinner = engine::Sprite::create("spinner/01.png");
     ASSERT_NE(spinner, nullptr);
     const engine::Size size = spinner->getContentSize();
+    // The picture is decoded by the first test, and answers as the one decoded at once does.
+    ASSERT_FALSE(spinner->getTexture()->isDecoded());
+    engine::Sprite* eager = engine::Sprite::createWithTexture(
+        engine::Texture2D::createWithImage(engine::Image::fromPngFile(spinner->getTexture()->getPath())));
+    ASSERT_NE(eager, nullptr);
+    for (int i = 0; i < 49; ++i) {
+        const engine::Vec2 point(size.width * static_cast<float>(i % 7 * 2 + 1) / 14, size.height * static_cast<float>(i / 7 * 2 + 1) / 14);
+        EXPECT_EQ(layer->getSpriteOpAtPoint(spinner, point), layer->getSpriteOpAtPoint(eager, point)) << i;
+    }
     struct Case {
         engine::Vec2 point;
         int alpha;
