@@ -149,9 +149,7 @@ void Player::chooseRenderer() {
         std::unique_ptr<engine::GlRenderer> gl;
         if (window_ && window_->isOpenGl()) {
             std::unique_ptr<SdlGlContext> context = SdlGlContext::create(*window_, why);
-            SdlGlContext* made = context.get();
             if (context) gl = engine::GlRenderer::create(std::move(context), why);
-            if (gl) glContext_ = made;
         } else if (window_) {
             why = "the window is not made for it";
         } else {
@@ -160,8 +158,8 @@ void Player::chooseRenderer() {
         if (gl && !options_.rendererChosen && gl->isSoftware()) {
             engine::log("renderer: OpenGL ES 2 is drawn by a software rasteriser here; drawing on the CPU");
             gl.reset();
-            glContext_ = nullptr;
         } else if (gl) {
+            if (window_) glRenderer_ = gl.get();
             director->setRenderer(std::move(gl));
             engine::log("renderer: OpenGL ES 2");
             return;
@@ -215,6 +213,7 @@ int Player::run() {
             SdlWindow::Input input;
             window_->poll(input);
             if (input.quit) break;
+            if (glRenderer_ && window_->needsRepaint()) glRenderer_->invalidate();
             for (const auto& t : input.touches) {
                 const engine::Vec2 at = engine::Director::getInstance()->getView()->frameToDesign(t.pixel);
                 if (t.phase == SdlWindow::Phase::Down) touchDown(at);
@@ -231,10 +230,10 @@ int Player::run() {
         frame();
         // In the background the frame loop stands still: nothing new to show.
         if (window_ && !inBackground_) {
-            if (glContext_) {
-                window_->swap();
-            } else {
+            if (!glRenderer_) {
                 window_->present(cpuRenderer_->getFrameSurface(), !cpuRenderer_->lastDamage().empty());
+            } else if (glRenderer_->drewLastFrame()) {
+                window_->swap();
             }
         }
         // Windows and unbounded headless runs keep real time; bounded headless runs go flat out.
@@ -312,7 +311,8 @@ bool Player::screenshot(const std::string& file) {
     auto& renderer = director->getRenderer();
     // A window already drew this frame, unless a swap has shown it; headless runs draw only
     // when asked.
-    if (!director->isRenderingEnabled() || !renderer.hasFrame() || glContext_) director->renderFrame();
+    if (glRenderer_) glRenderer_->invalidate();
+    if (!director->isRenderingEnabled() || !renderer.hasFrame() || glRenderer_) director->renderFrame();
     return renderer.saveFrame(file);
 }
 

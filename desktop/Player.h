@@ -8,10 +8,10 @@
 #include "ScriptRunner.h"
 #include "app/AppDelegate.h"
 
-class SdlGlContext;
 class SdlWindow;
 namespace engine {
 class CairoRenderer;
+class GlRenderer;
 }
 
 /// The desktop player: sets the engine up from the options, starts the game through its
@@ -48,8 +48,9 @@ private:
     PlayerOptions options_;
     AppDelegate delegate_;
     std::unique_ptr<SdlWindow> window_;
-    /// The GL renderer's context, when it draws into the window: frames are shown by a swap.
-    SdlGlContext* glContext_ = nullptr;
+    /// The director's renderer when it draws with GL into the window: frames are shown by a
+    /// swap, when it drew one.
+    engine::GlRenderer* glRenderer_ = nullptr;
     /// The director's renderer when frames are drawn on the CPU.
     engine::CairoRenderer* cpuRenderer_ = nullptr;
     ScenarioScript script_;

@@ -135,5 +135,6 @@ void SdlWindow::present(cairo_surface_t* frame, bool changed) {
 
 void SdlWindow::swap() {
     SDL_GL_SwapWindow(window_);
+    repaint_ = false;
     ++presented_;
 }

@@ -47,6 +47,8 @@ public:
     void present(cairo_surface_t* frame, bool changed);
     /// Shows the frame drawn into the window's framebuffer (OpenGL ES windows).
     void swap();
+    /// Uncovered or resized since the last frame shown: it must be drawn whole.
+    [[nodiscard]] bool needsRepaint() const { return repaint_; }
     [[nodiscard]] SDL_Window* handle() const { return window_; }
     [[nodiscard]] bool isOpenGl() const { return opengl_; }
     /// Where frames go, in window coordinates (origin top left).

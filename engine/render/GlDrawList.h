@@ -87,7 +87,6 @@ public:
     void testStencil(unsigned ref, unsigned mask);
     /// Forgets everything recorded: what comes next hides it.
     void drop();
-    [[nodiscard]] bool empty() const { return ops_.empty(); }
 
     /// Where this list, on a `width` × `height` target, draws otherwise than `before` did:
     /// around the quads that either draws and the other does not, or all of it when a stencil

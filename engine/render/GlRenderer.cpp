@@ -214,24 +214,27 @@ void GlRenderer::render(Node& root) {
     targets_.push_back(std::move(target));
     root.visit(*this, AffineTransform::identity());
     Target& drawn = targets_.back();
-    // A frame of its own keeps its pixels: only where the drawing changed is drawn again. A
-    // window's framebuffer holds nothing known after a swap.
-    const bool kept = !drawn.play.window && lastFrame_.framebuffer == drawn.play.framebuffer && frameCount_ > 0 &&
-                      lastFrame_.deviceWidth == width && lastFrame_.deviceHeight == height;
+    const GlPlayTarget& last = lastFrame_;
+    const bool kept = !invalidated_ && frameCount_ > 0 && last.framebuffer == drawn.play.framebuffer &&
+                      last.deviceWidth == width && last.deviceHeight == height && last.x == drawn.play.x &&
+                      last.y == drawn.play.y && last.width == drawn.play.width && last.height == drawn.play.height;
     DamageRegion changed(width, height);
     if (kept) {
         changed = drawn.list.changedSince(lastDrawing_, width, height);
     } else {
         changed.addFrame();
     }
-    if (!changed.empty()) {
+    if (drawn.play.window && !changed.empty()) changed.addFrame();
+    drewLastFrame_ = !changed.empty();
+    invalidated_ = false;
+    if (drewLastFrame_) {
         drawn.list.play(programs(), drawn.play, vertexBuffer_, indexBuffer_,
                         changed.coversFrame() ? std::vector<PixelRect>{} : changed.rects());
     }
     lastFrame_ = drawn.play;
     lastDrawing_ = std::move(drawn.list);
     targets_.pop_back();
-    frameRead_ = false;
+    if (drewLastFrame_) frameRead_ = false;
     ++frameCount_;
     textures_->trim(frameCount_);
     std::erase_if(sizesSeen_, [this](const auto& entry) { return frameCount_ - entry.second > 2; });

@@ -26,8 +26,9 @@ class GlTextureCache;
 /// tints, opacity and the fade-to-white program are shaders, clipping nodes and polygons clip
 /// through the stencil buffer, rectangles through the scissor, and textures drawn into are
 /// framebuffer objects. Each target's drawing is recorded while the scene is visited and
-/// played when it ends; what an opaque picture over the whole target hides is never drawn,
-/// and a frame that keeps its pixels (not a window's) is drawn again only where it changed.
+/// played when it ends; what an opaque picture over the whole target hides is never drawn.
+/// A frame of the renderer's own is drawn again only where it changed; a window's, whose
+/// back buffer holds nothing known after a swap, whole, and not at all when nothing changed.
 class GlRenderer : public Renderer {
 public:
     /// Draws with `context`; null, with `why` set, when its GL lacks what is needed.
@@ -63,6 +64,12 @@ public:
 
     /// Waits until the GPU has drawn everything played so far (a window's swap waits itself).
     void finish();
+    /// False when the last render found the frame as it was and drew nothing: a window then
+    /// keeps showing the frame it has, and needs no swap.
+    [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
+    /// The next frame is drawn whole, as a window needs after it was uncovered or resized, or
+    /// before its frame is read.
+    void invalidate() { invalidated_ = true; }
     /// True when no GPU draws: the GL is a software rasteriser (Mesa's llvmpipe or softpipe).
     [[nodiscard]] bool isSoftware() const;
 
@@ -126,6 +133,8 @@ private:
     GlPlayTarget lastFrame_;
     /// What the last frame drew, to tell what changed since.
     GlDrawList lastDrawing_;
+    bool drewLastFrame_ = false;
+    bool invalidated_ = false;
 };
 
 }  // namespace engine

@@ -65,11 +65,13 @@ protected:
             PlayerOptions o = options(GetParam().width, GetParam().height);
             o.dataDir = dataDir.string();
             o.gl = backEnd == BackEnd::Gl;
+            // Chosen, so that llvmpipe is not passed over for the CPU.
+            o.rendererChosen = true;
             o.script = writeScript(text);
             ASSERT_EQ(Player(o).run(), 0) << name;
             // A GL run that fell back to the CPU would compare the CPU with itself.
             const std::string log = readFile(dataDir / "whirligo.log");
-            EXPECT_EQ(log.find("renderer: OpenGL ES 2") != std::string::npos, o.gl) << name;
+            EXPECT_EQ(log.find("renderer: OpenGL ES 2\n") != std::string::npos, o.gl) << name;
         }
     }
 
