@@ -23,6 +23,7 @@
 #include "engine/base/Logger.h"
 #include "engine/base/View.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/CairoRenderer.h"
 #include "engine/render/GlRenderer.h"
@@ -294,6 +295,12 @@ void Player::foreground() {
 void Player::setNetwork(bool on) {
     if (Public_Desktop* bridge = desktopBridge()) bridge->setNetwork(on);
 }
+
+std::size_t Player::pendingReplies() const {
+    return engine::Director::getInstance()->getHttpClient().getPendingCount();
+}
+
+void Player::letTimePass() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 
 void Player::setAdReady(bool ready) {
     if (Public_Desktop* bridge = desktopBridge()) bridge->setAdReady(ready);

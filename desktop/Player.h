@@ -32,6 +32,8 @@ public:
     void setNetwork(bool on) override;
     void setAdReady(bool ready) override;
     bool finishVideo() override;
+    [[nodiscard]] std::size_t pendingReplies() const override;
+    void letTimePass() override;
     bool screenshot(const std::string& file) override;
     bool dump(const std::string& file) override;
 

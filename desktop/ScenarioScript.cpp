@@ -18,7 +18,8 @@ const std::map<std::string, Shape>& shapes() {
         {"wait", {K::Wait, 1}},           {"tap", {K::Tap, 2}},       {"swipe", {K::Swipe, 5}},
         {"down", {K::Down, 2}},           {"move", {K::Move, 2}},     {"up", {K::Up, 2}},
         {"background", {K::Background, 0}}, {"foreground", {K::Foreground, 0}}, {"network", {K::Network, -1}},
-        {"ad", {K::Ad, -1}},              {"screenshot", {K::Screenshot, -1}}, {"dump", {K::Dump, -1}},
+        {"ad", {K::Ad, -1}},              {"settle", {K::Settle, 0}},  {"screenshot", {K::Screenshot, -1}},
+        {"dump", {K::Dump, -1}},
     };
     return table;
 }

@@ -8,9 +8,9 @@
 ///
 ///   wait S | tap X Y | swipe X1 Y1 X2 Y2 S | down X Y | move X Y | up X Y
 ///   background | foreground | network on|off | ad ready|none | ad finish
-///   screenshot FILE | dump FILE
+///   settle | screenshot FILE | dump FILE
 struct ScenarioCommand {
-    enum class Kind { Wait, Tap, Swipe, Down, Move, Up, Background, Foreground, Network, Ad, AdFinish, Screenshot, Dump };
+    enum class Kind { Wait, Tap, Swipe, Down, Move, Up, Background, Foreground, Network, Ad, AdFinish, Settle, Screenshot, Dump };
     Kind kind = Kind::Wait;
     int line = 0;
     /// Coordinates and seconds, in the order written.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/base/Geometry.h"
@@ -17,6 +18,10 @@ public:
     virtual void setAdReady(bool ready) = 0;
     /// False when no video is playing.
     virtual bool finishVideo() = 0;
+    /// Requests whose reply has not been handled yet.
+    [[nodiscard]] virtual std::size_t pendingReplies() const = 0;
+    /// Lets real time pass: replies come in real time, while a script runs faster.
+    virtual void letTimePass() = 0;
     virtual bool screenshot(const std::string& file) = 0;
     virtual bool dump(const std::string& file) = 0;
 };

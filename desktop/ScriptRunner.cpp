@@ -29,6 +29,14 @@ bool ScriptRunner::beforeFrame(std::string& error) {
         --framesLeft_;
         return true;
     }
+    if (settling_) {
+        // Each request ends within the client's timeout, so this wait is bounded.
+        if (host_.pendingReplies() > 0) {
+            host_.letTimePass();
+            return true;
+        }
+        settling_ = false;
+    }
     while (next_ < script_.commands().size()) {
         const ScenarioCommand& command = script_.commands()[next_++];
         using K = ScenarioCommand::Kind;
@@ -44,6 +52,9 @@ bool ScriptRunner::beforeFrame(std::string& error) {
                 tapAt_ = engine::Vec2(command.numbers[0], command.numbers[1]);
                 host_.touchDown(tapAt_);
                 tapPending_ = true;
+                return true;
+            case K::Settle:
+                settling_ = true;
                 return true;
             case K::Swipe:
                 host_.touchDown(engine::Vec2(command.numbers[0], command.numbers[1]));

@@ -28,5 +28,6 @@ private:
     long swipeDone_ = 0;
     const ScenarioCommand* swipe_ = nullptr;
     bool tapPending_ = false;
+    bool settling_ = false;
     engine::Vec2 tapAt_;
 };

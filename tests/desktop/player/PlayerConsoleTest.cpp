@@ -56,9 +56,9 @@ protected:
     std::string log() const { return contents(dir_ / "data/whirligo.log"); }
 
     testing_support::TimeServerProcess server_{WHIRLIGO_TIMESERVER, {}};
-    // A script runs flat out, far faster than real time: ten minutes of game time give the
-    // server-time replies, which arrive in real time, time to come back while it runs.
-    std::string script_ = writeScript("wait 600\n");
+    // Past the first 5 s request for the server time, then until its reply, which comes in real
+    // time while the script runs flat out, is handled.
+    std::string script_ = writeScript("wait 6\nsettle\n");
 };
 
 TEST_F(PlayerConsole, ShowsOnlyWarningsWhileTheLogFileKeepsEveryLine) {

@@ -81,7 +81,7 @@ TEST_F(PlayerGame, AnHourInTheBackgroundIsPaidThroughTheDialogOnReturn) {
     // Away without a network; back with one, when the service tells the time an hour later.
     testing_support::TimeServerProcess server(WHIRLIGO_TIMESERVER, {"--fixed", "2026-01-01 13:00:01"});
     ASSERT_GT(server.port(), 0);
-    PlayerOptions o = options("wait 1\nbackground\nwait 3600\nnetwork on\nforeground\nwait 300\ndump " +
+    PlayerOptions o = options("wait 1\nbackground\nwait 3600\nnetwork on\nforeground\nsettle\nwait 1\ndump " +
                               path("back.json") + "\ntap 384 583\nwait 1\ndump " + path("paid.json") + "\n");
     o.timeUrl = server.baseUrl();
     o.timeCa = std::string(WHIRLIGO_TIMESERVER_CERT_DIR) + "/ca.pem";

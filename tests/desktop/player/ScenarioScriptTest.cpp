@@ -25,6 +25,7 @@ TEST(ScenarioScript, CommentsRunFromAHashWordToTheEndOfTheLine) {
         {"screenshot shot#1.png", Kind::Screenshot, {}, "shot#1.png"},
         {"screenshot a.png # kept as one word", Kind::Screenshot, {}, "a.png"},
         {"background #", Kind::Background, {}, ""},
+        {"settle # until the replies are back", Kind::Settle, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
