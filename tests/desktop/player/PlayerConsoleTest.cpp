@@ -56,8 +56,9 @@ protected:
     std::string log() const { return contents(dir_ / "data/whirligo.log"); }
 
     testing_support::TimeServerProcess server_{WHIRLIGO_TIMESERVER, {}};
-    // Long enough, in game time, for several server-time refreshes to be answered.
-    std::string script_ = writeScript("wait 60\n");
+    // A script runs flat out, far faster than real time: ten minutes of game time give the
+    // server-time replies, which arrive in real time, time to come back while it runs.
+    std::string script_ = writeScript("wait 600\n");
 };
 
 TEST_F(PlayerConsole, ShowsOnlyWarningsWhileTheLogFileKeepsEveryLine) {
