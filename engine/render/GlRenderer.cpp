@@ -394,10 +394,9 @@ void GlRenderer::emit(const GlDrawState& state, const std::array<GlVertex, 4>& c
         const float y1 = std::max(corners[0].y, corners[3].y);
         const auto w = static_cast<float>(target.play.deviceWidth);
         const auto h = static_cast<float>(target.play.deviceHeight);
-        if (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h) {
-            target.list.drop();
-            target.list.clear(kBlack);
-        }
+        // Not even the clear is needed: the cover paints every pixel, and each stencil level
+        // empties its own bit before it is drawn.
+        if (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h) target.list.drop();
     }
     target.list.quad(state, corners);
 }
