@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "engine/base/Director.h"
@@ -12,6 +11,7 @@
 #include "engine/render/AffineBlit.h"
 #include "engine/render/BandWorkers.h"
 #include "engine/render/ProgramState.h"
+#include "engine/render/SignatureMix.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -143,21 +143,8 @@ int bandCount(int requested) {
 
 namespace {
 
-// Signatures only ever meet signatures of the same renderer, so any good 64-bit mix will do.
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h * 0xff51afd7ed558ccdull;
-}
-
-std::uint64_t bitsOf(double v) {
-    std::uint64_t bits = 0;
-    static_assert(sizeof bits == sizeof v);
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
 std::uint64_t mixMatrix(std::uint64_t h, const cairo_matrix_t& m) {
-    for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) h = mix(h, bitsOf(v));
+    for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) h = mixSignature(h, bitsOf(v));
     return h;
 }
 
@@ -235,43 +222,22 @@ void CairoRenderer::render(Node& root) {
 // order and under the same clips, as in the last frame: it keeps its colour. Matching keeps
 // the order by only ever pairing a command with a later one of the last frame.
 DamageRegion CairoRenderer::findDamage() const {
-    DamageRegion damage(cairo_image_surface_get_width(frame_), cairo_image_surface_get_height(frame_));
+    const int width = cairo_image_surface_get_width(frame_);
+    const int height = cairo_image_surface_get_height(frame_);
     if (wholeFrame_) {
+        DamageRegion damage(width, height);
         damage.addFrame();
         return damage;
     }
-    std::vector<const Command*> before;
-    std::vector<const Command*> now;
-    for (const Command& c : previous_) {
-        if (c.draws()) before.push_back(&c);
-    }
-    for (const Command& c : commands_) {
-        if (c.draws()) now.push_back(&c);
-    }
-    std::size_t same = 0;
-    while (same < before.size() && same < now.size() && before[same]->signature == now[same]->signature) ++same;
-    if (same == before.size() && same == now.size()) return damage;
-
-    std::vector<std::pair<std::uint64_t, std::size_t>> waiting;
-    for (std::size_t i = same; i < before.size(); ++i) waiting.emplace_back(before[i]->signature, i);
-    std::sort(waiting.begin(), waiting.end());
-    std::vector<bool> matched(before.size(), false);
-    std::size_t next = same;
-    for (std::size_t j = same; j < now.size(); ++j) {
-        const Command& c = *now[j];
-        const auto it = std::lower_bound(waiting.begin(), waiting.end(), std::make_pair(c.signature, next));
-        if (it != waiting.end() && it->first == c.signature) {
-            matched[it->second] = true;
-            next = it->second + 1;
-        } else {
-            damage.add(c.left, c.top, c.right, c.bottom);
+    const auto marks = [](const std::vector<Command>& commands) {
+        std::vector<DamageMark> out;
+        out.reserve(commands.size());
+        for (const Command& c : commands) {
+            if (c.draws()) out.push_back(DamageMark{c.signature, c.left, c.top, c.right, c.bottom});
         }
-    }
-    for (std::size_t i = same; i < before.size(); ++i) {
-        if (!matched[i]) damage.add(before[i]->left, before[i]->top, before[i]->right, before[i]->bottom);
-    }
-    damage.simplify();
-    return damage;
+        return out;
+    };
+    return DamageRegion::between(width, height, marks(previous_), marks(commands_));
 }
 
 namespace {
@@ -404,16 +370,16 @@ void CairoRenderer::submit(Command command) {
 namespace {
 
 std::uint64_t signatureOf(const auto& c) {
-    std::uint64_t h = mix(static_cast<std::uint64_t>(c.kind), reinterpret_cast<std::uintptr_t>(c.surface));
-    h = mix(h, c.version);
+    std::uint64_t h = mixSignature(static_cast<std::uint64_t>(c.kind), reinterpret_cast<std::uintptr_t>(c.surface));
+    h = mixSignature(h, c.version);
     h = mixMatrix(h, c.ctm);
     h = mixMatrix(h, c.pattern);
-    h = mix(h, static_cast<std::uint64_t>(c.filter));
-    for (float v : {c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height}) h = mix(h, bitsOf(v));
-    h = mix(h, (c.clipped ? 1u : 0u) | (c.additive ? 2u : 0u));
-    h = mix(h, bitsOf(c.alpha));
-    h = mix(h, (std::uint64_t{c.color.r} << 24) | (std::uint64_t{c.color.g} << 16) | (std::uint64_t{c.color.b} << 8) | c.color.a);
-    for (const Vec2& p : c.polygon) h = mix(mix(h, bitsOf(p.x)), bitsOf(p.y));
+    h = mixSignature(h, static_cast<std::uint64_t>(c.filter));
+    for (float v : {c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height}) h = mixSignature(h, bitsOf(v));
+    h = mixSignature(h, (c.clipped ? 1u : 0u) | (c.additive ? 2u : 0u));
+    h = mixSignature(h, bitsOf(c.alpha));
+    h = mixSignature(h, (std::uint64_t{c.color.r} << 24) | (std::uint64_t{c.color.g} << 16) | (std::uint64_t{c.color.b} << 8) | c.color.a);
+    for (const Vec2& p : c.polygon) h = mixSignature(mixSignature(h, bitsOf(p.x)), bitsOf(p.y));
     return h;
 }
 
@@ -424,7 +390,7 @@ void CairoRenderer::record(Command command) {
     // A feature screen's background hides the whole frame drawn before it: none of it need be drawn.
     if (openScopes_ == 0 && coversFrame(command)) release(commands_);
     const Scope outer = scopes_.back();
-    command.signature = mix(outer.signature, signatureOf(command));
+    command.signature = mixSignature(outer.signature, signatureOf(command));
     switch (command.kind) {
         case K::ClipRect:
         case K::ClipPolygon: {
@@ -446,7 +412,7 @@ void CairoRenderer::record(Command command) {
             if (command.kind == K::EndGroup) {
                 // The group is painted through its mask over everything its clips let through.
                 const Scope& around = scopes_.back();
-                command.signature = mix(around.signature, signatureOf(command));
+                command.signature = mixSignature(around.signature, signatureOf(command));
                 command.left = static_cast<float>(around.box.x0);
                 command.top = static_cast<float>(around.box.y0);
                 command.right = static_cast<float>(around.box.x1);
@@ -843,10 +809,10 @@ cairo_surface_t* CairoRenderer::renderStencilMask(Node& stencil, const AffineTra
     popTarget();
 
     // The guide's stencils stay the same for many frames; a mask costs a whole-target pass.
-    std::uint64_t signature = mix(mix(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)),
-                                  mix(bitsOf(alphaThreshold), inverted ? 1 : 0));
+    std::uint64_t signature = mixSignature(mixSignature(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)),
+                                  mixSignature(bitsOf(alphaThreshold), inverted ? 1 : 0));
     signature = mixMatrix(signature, toCairo(designToDevice()));
-    for (const Command& c : drawing) signature = mix(signature, signatureOf(c));
+    for (const Command& c : drawing) signature = mixSignature(signature, signatureOf(c));
     StencilMask& kept = stencils_[&stencil];
     kept.lastUsed = frameCount_;
     if (kept.mask && kept.signature == signature) {

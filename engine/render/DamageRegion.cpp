@@ -14,6 +14,9 @@ constexpr long long kMergeSlack = 64 * 64;
 constexpr std::size_t kMaxRects = 16;
 // Once this share of the frame is damaged, the frame is drawn whole.
 constexpr double kWholeShare = 0.6;
+// Rectangles kept apart while they are added; past this many, simplifying would cost more
+// than the drawing it saves, so they become their bounds.
+constexpr std::size_t kMaxAdded = 256;
 
 }  // namespace
 
@@ -36,7 +39,55 @@ void DamageRegion::add(float left, float top, float right, float bottom) {
     };
     const PixelRect r{clampTo(std::floor(left), width_), clampTo(std::floor(top), height_),
                       clampTo(std::ceil(right), width_), clampTo(std::ceil(bottom), height_)};
-    if (!r.empty()) rects_.push_back(r);
+    if (r.empty()) return;
+    if (rects_.size() >= kMaxAdded) {
+        PixelRect all = r;
+        for (const auto& kept : rects_) all = all.unite(kept);
+        rects_.assign(1, all);
+        return;
+    }
+    rects_.push_back(r);
+}
+
+DamageRegion DamageRegion::between(int width, int height, const std::vector<DamageMark>& before,
+                                   const std::vector<DamageMark>& now, const SameStep& same) {
+    DamageRegion damage(width, height);
+    const auto alike = [&](std::size_t b, std::size_t n) {
+        return before[b].signature == now[n].signature && (!same || same(b, n));
+    };
+    std::size_t prefix = 0;
+    while (prefix < before.size() && prefix < now.size() && alike(prefix, prefix)) ++prefix;
+    if (prefix == before.size() && prefix == now.size()) return damage;
+
+    std::vector<std::pair<std::uint64_t, std::size_t>> waiting;
+    waiting.reserve(before.size() - prefix);
+    for (std::size_t i = prefix; i < before.size(); ++i) waiting.emplace_back(before[i].signature, i);
+    std::sort(waiting.begin(), waiting.end());
+    std::vector<bool> paired(before.size(), false);
+    const auto add = [&damage](const DamageMark& m) {
+        if (m.changesAll) {
+            damage.addFrame();
+            return true;
+        }
+        damage.add(m.left, m.top, m.right, m.bottom);
+        return false;
+    };
+    std::size_t next = prefix;
+    for (std::size_t j = prefix; j < now.size(); ++j) {
+        auto it = std::lower_bound(waiting.begin(), waiting.end(), std::make_pair(now[j].signature, next));
+        while (it != waiting.end() && it->first == now[j].signature && !alike(it->second, j)) ++it;
+        if (it != waiting.end() && it->first == now[j].signature) {
+            paired[it->second] = true;
+            next = it->second + 1;
+        } else if (add(now[j])) {
+            return damage;
+        }
+    }
+    for (std::size_t i = prefix; i < before.size(); ++i) {
+        if (!paired[i] && add(before[i])) return damage;
+    }
+    damage.simplify();
+    return damage;
 }
 
 void DamageRegion::addFrame() { rects_.assign(1, frame()); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -19,12 +22,35 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+/// A drawing step as the damage search sees it: a signature of everything that decides its
+/// pixels, and its bounds in device pixels.
+struct DamageMark {
+    std::uint64_t signature = 0;
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+    /// Drawn otherwise, it changes the whole frame (a stencil, say, that other steps draw through).
+    bool changesAll = false;
+};
+
 /// The part of a frame that must be drawn again: a few rectangles, merged where keeping them
 /// apart would save little, and the whole frame once little would be left undamaged.
 class DamageRegion {
 public:
+    /// Tells whether step `before` of the last frame and step `now` of this one, whose
+    /// signatures agree, draw alike.
+    using SameStep = std::function<bool(std::size_t before, std::size_t now)>;
+
     /// A region of a `width` × `height` frame; empty.
     DamageRegion(int width, int height);
+
+    /// Where the steps `now` draw otherwise than `before` did: around the steps either draws
+    /// and the other does not. Steps are paired in order, a step only ever with one after the
+    /// last pairing, so a pixel outside every unpaired step sees the same steps, in the same
+    /// order, and keeps its colour. Simplified; empty when both draw alike.
+    static DamageRegion between(int width, int height, const std::vector<DamageMark>& before,
+                                const std::vector<DamageMark>& now, const SameStep& same = {});
 
     /// Adds device-space bounds, rounded out to whole pixels and kept inside the frame.
     void add(float left, float top, float right, float bottom);

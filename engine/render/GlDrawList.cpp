@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/render/GlProgram.h"
+#include "engine/render/SignatureMix.h"
 
 namespace engine {
 
@@ -135,87 +136,42 @@ std::vector<GlDrawList::Drawn> GlDrawList::drawn() const {
     return items;
 }
 
-namespace {
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h * 0xff51afd7ed558ccdull;
-}
-
-std::uint64_t bitsOf(float v) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
-}  // namespace
-
 std::uint64_t GlDrawList::Drawn::hash() const {
-    std::uint64_t h = mix(state->texture, (static_cast<std::uint64_t>(state->program) << 8) | static_cast<std::uint64_t>(state->blend));
-    h = mix(h, (bitsOf(state->value) << 32) | state->version);
-    h = mix(h, (bitsOf(state->textureWidth) << 32) | bitsOf(state->textureHeight));
-    h = mix(h, (static_cast<std::uint64_t>(context.writing) << 32) | (context.ref << 16) | context.mask | (state->nearest ? 1ull << 48 : 0));
-    if (context.box) h = mix(mix(h, static_cast<std::uint32_t>(context.box->x0)), static_cast<std::uint32_t>(context.box->y1));
-    for (int i = 0; i < 4; ++i) h = mix(mix(h, (bitsOf(corners[i].x) << 32) | bitsOf(corners[i].y)), (bitsOf(corners[i].u) << 32) | bitsOf(corners[i].v));
-    return mix(h, (std::uint64_t{corners[0].r} << 24) | (corners[0].g << 16) | (corners[0].b << 8) | corners[0].a);
+    std::uint64_t h = mixSignature(state->texture, (static_cast<std::uint64_t>(state->program) << 8) | static_cast<std::uint64_t>(state->blend));
+    h = mixSignature(h, (bitsOf(state->value) << 32) | state->version);
+    h = mixSignature(h, (bitsOf(state->textureWidth) << 32) | bitsOf(state->textureHeight));
+    h = mixSignature(h, (static_cast<std::uint64_t>(context.writing) << 32) | (context.ref << 16) | context.mask | (state->nearest ? 1ull << 48 : 0));
+    if (context.box) h = mixSignature(mixSignature(h, static_cast<std::uint32_t>(context.box->x0)), static_cast<std::uint32_t>(context.box->y1));
+    for (int i = 0; i < 4; ++i) h = mixSignature(mixSignature(h, (bitsOf(corners[i].x) << 32) | bitsOf(corners[i].y)), (bitsOf(corners[i].u) << 32) | bitsOf(corners[i].v));
+    return mixSignature(h, (std::uint64_t{corners[0].r} << 24) | (corners[0].g << 16) | (corners[0].b << 8) | corners[0].a);
 }
 
 bool GlDrawList::Drawn::operator==(const Drawn& o) const {
     return *state == *o.state && context == o.context && std::memcmp(corners, o.corners, 4 * sizeof(GlVertex)) == 0;
 }
 
-// Each quad of this frame is paired with a like one of the last, only ever with one after the
-// last pairing, so that the pairs keep their order: a pixel that no unpaired quad of either
-// frame covers sees the same quads, in the same order, under the same clips, and keeps its
-// colour.
 DamageRegion GlDrawList::changedSince(const GlDrawList& before, int width, int height) const {
     const std::vector<Drawn> now = drawn();
     const std::vector<Drawn> then = before.drawn();
-    std::vector<std::pair<std::uint64_t, std::size_t>> waiting;
-    waiting.reserve(then.size());
-    for (std::size_t i = 0; i < then.size(); ++i) waiting.emplace_back(then[i].hash(), i);
-    std::sort(waiting.begin(), waiting.end());
-    std::vector<bool> paired(then.size(), false);
-    DamageRegion changed(width, height);
-    // A stencil drawn otherwise changes everything drawn through it; past a few hundred quads,
-    // or boxes as large as most of the target, it is all drawn again without counting further.
-    bool whole = false;
-    double area = 0;
-    const auto add = [&](const Drawn& d) {
-        float x0 = d.corners[0].x, y0 = d.corners[0].y, x1 = x0, y1 = y0;
-        for (int c = 1; c < 4; ++c) {
-            x0 = std::min(x0, d.corners[c].x);
-            y0 = std::min(y0, d.corners[c].y);
-            x1 = std::max(x1, d.corners[c].x);
-            y1 = std::max(y1, d.corners[c].y);
+    const auto marks = [](const std::vector<Drawn>& items) {
+        std::vector<DamageMark> out;
+        out.reserve(items.size());
+        for (const Drawn& d : items) {
+            float x0 = d.corners[0].x, y0 = d.corners[0].y, x1 = x0, y1 = y0;
+            for (int c = 1; c < 4; ++c) {
+                x0 = std::min(x0, d.corners[c].x);
+                y0 = std::min(y0, d.corners[c].y);
+                x1 = std::max(x1, d.corners[c].x);
+                y1 = std::max(y1, d.corners[c].y);
+            }
+            // A pixel of margin for filtering at the edges; a stencil drawn otherwise changes
+            // everything drawn through it.
+            out.push_back(DamageMark{d.hash(), x0 - 1, y0 - 1, x1 + 1, y1 + 1, d.context.writing != 0});
         }
-        // A pixel of margin for filtering at the edges.
-        changed.add(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
-        area += static_cast<double>(x1 - x0 + 2) * static_cast<double>(y1 - y0 + 2);
-        whole = whole || d.context.writing || changed.rects().size() > 256 || area > 0.6 * width * height;
+        return out;
     };
-    std::size_t next = 0;
-    for (const Drawn& d : now) {
-        if (whole) break;
-        const std::uint64_t h = d.hash();
-        auto it = std::lower_bound(waiting.begin(), waiting.end(), std::make_pair(h, next));
-        while (it != waiting.end() && it->first == h && !(then[it->second] == d)) ++it;
-        if (it != waiting.end() && it->first == h) {
-            paired[it->second] = true;
-            next = it->second + 1;
-        } else {
-            add(d);
-        }
-    }
-    for (std::size_t i = 0; i < then.size() && !whole; ++i) {
-        if (!paired[i]) add(then[i]);
-    }
-    if (whole) {
-        changed.addFrame();
-    } else {
-        changed.simplify();
-    }
-    return changed;
+    return DamageRegion::between(width, height, marks(then), marks(now),
+                                 [&](std::size_t b, std::size_t n) { return then[b] == now[n]; });
 }
 
 void GlDrawList::play(const GlPrograms& programs, const GlPlayTarget& target, GLuint vertexBuffer, GLuint indexBuffer,

@@ -244,6 +244,49 @@ TEST(Damage, NearbyRectanglesMergeAndAMostlyDamagedFrameIsDrawnWhole) {
     }
 }
 
+// Steps of two frames are paired in order by signature; what is left over is damaged.
+TEST(Damage, StepsLeftUnpairedAreDamaged) {
+    using engine::DamageMark;
+    const DamageMark back{1, 0, 0, 768, 1366};
+    const DamageMark big{2, 100, 100, 700, 900};
+    const DamageMark bigMoved{3, 110, 100, 710, 900};
+    const DamageMark dot{4, 20, 20, 30, 30};
+    const DamageMark stencil{5, 20, 20, 30, 30, true};
+    const DamageMark stencilMoved{6, 40, 20, 50, 30, true};
+    struct Case {
+        const char* name;
+        std::vector<DamageMark> before;
+        std::vector<DamageMark> now;
+        std::vector<PixelRect> expected;
+        bool sameSays = true;
+    };
+    const Case cases[] = {
+        {"alike", {back, big, dot}, {back, big, dot}, {}},
+        // Together the two places cover more than most of the frame; merged they do not.
+        {"a large step moved a little", {back, big, dot}, {back, bigMoved, dot}, {{100, 100, 710, 900}}},
+        {"two steps swapped", {back, dot, big}, {back, big, dot}, {{20, 20, 30, 30}}},
+        {"signatures agree but the steps differ", {back, dot}, {back, dot}, {{0, 0, 768, 1366}}, false},
+        {"a stencil drawn otherwise", {back, stencil, dot}, {back, stencilMoved, dot}, {{0, 0, 768, 1366}}},
+        {"a stencil drawn alike", {back, stencil, dot}, {back, stencil}, {{20, 20, 30, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto same = [&c](std::size_t, std::size_t) { return c.sameSays; };
+        EXPECT_EQ(engine::DamageRegion::between(768, 1366, c.before, c.now, same).rects(), c.expected);
+    }
+
+    // Hundreds of small changes become their bounds rather than a long merge.
+    std::vector<DamageMark> before;
+    std::vector<DamageMark> now;
+    for (int i = 0; i < 600; ++i) {
+        const auto x = static_cast<float>(i % 30) * 20;
+        const auto y = static_cast<float>(i / 30) * 20;
+        before.push_back(DamageMark{static_cast<std::uint64_t>(10 + i), x, y, x + 2, y + 2});
+        now.push_back(DamageMark{static_cast<std::uint64_t>(1000 + i), x, y, x + 2, y + 2});
+    }
+    EXPECT_EQ(engine::DamageRegion::between(768, 1366, before, now).rects(), (std::vector<PixelRect>{{0, 0, 582, 382}}));
+}
+
 // A frame with nothing changed draws nothing, and a moved sprite damages where it was and
 // where it is, not the whole frame.
 TEST(Damage, OnlyWhatChangedIsDrawn) {
