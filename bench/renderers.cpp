@@ -23,7 +23,9 @@
 
 // The two back-ends side by side on the same frames: the CPU renderer (cairo, in bands on
 // worker threads) and the GLES 2 one on EGL's surfaceless platform (here Mesa's llvmpipe,
-// which rasterises on threads of its own). Each frame is waited for to its end. Beside the
+// which rasterises on threads of its own). Each frame is waited for to its end, except in the
+// pipelined case, where GL rasterises one frame while the next is updated and recorded, as a
+// GPU does: there the time is what a steady stream of frames costs each. Beside the
 // wall time: "cpu_all" is the process's CPU time over all its threads, "cpu_main" that of the
 // thread that runs the frame and submits the drawing (what would remain on a phone's CPU
 // with the GPU doing the rest), both in milliseconds per frame.
@@ -65,8 +67,8 @@ bool useBackEnd(benchmark::State& state, BackEnd backEnd) {
 }
 
 // Runs the measured frames: `beforeFrame` (given the frame's number), update and draw, and for
-// GL the wait for the GPU to finish.
-void measureFrames(benchmark::State& state, const std::function<void(long)>& beforeFrame = {}) {
+// GL the wait for the GPU to finish: after each frame, or only after the last when pipelined.
+void measureFrames(benchmark::State& state, const std::function<void(long)>& beforeFrame = {}, bool pipelined = false) {
     auto* director = engine::Director::getInstance();
     auto* gl = dynamic_cast<engine::GlRenderer*>(&director->getRenderer());
     const double process = processSeconds();
@@ -75,8 +77,9 @@ void measureFrames(benchmark::State& state, const std::function<void(long)>& bef
     for (auto _ : state) {
         if (beforeFrame) beforeFrame(frame++);
         director->mainLoop(kFrame);
-        if (gl) gl->finish();
+        if (gl && !pipelined) gl->finish();
     }
+    if (gl) gl->finish();
     state.counters["cpu_all"] = benchmark::Counter((processSeconds() - process) * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["cpu_main"] = benchmark::Counter((threadSeconds() - thread) * 1e3, benchmark::Counter::kAvgIterations);
 }
@@ -92,7 +95,7 @@ void swipeStep(long frame) {
 
 // The Home screen of a player past the guide, its main spinner kept turning by a fast swipe
 // every two seconds.
-void BM_HomeFrame(benchmark::State& state, BackEnd backEnd) {
+void BM_HomeFrame(benchmark::State& state, BackEnd backEnd, bool pipelined) {
     bench_support::GameBench bench(engine::Size(static_cast<float>(state.range(0)), static_cast<float>(state.range(1))));
     if (!useBackEnd(state, backEnd)) return;
     DataHandle::getInstance()->setIsGuideFinish(true);
@@ -103,7 +106,7 @@ void BM_HomeFrame(benchmark::State& state, BackEnd backEnd) {
         swipeStep(i);
         director->mainLoop(kFrame);
     }
-    measureFrames(state, [](long frame) { swipeStep(frame % 120); });
+    measureFrames(state, [](long frame) { swipeStep(frame % 120); }, pipelined);
 }
 
 // A 64 x 64 picture: an opaque disc with a soft rim and a stripe, on transparent.
@@ -157,7 +160,8 @@ void frames(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_HomeFrame, cpu, BackEnd::Cpu)->Args({768, 1366})->Args({1080, 1920})->Apply(frames);
-BENCHMARK_CAPTURE(BM_HomeFrame, gl, BackEnd::Gl)->Args({768, 1366})->Args({1080, 1920})->Apply(frames);
+BENCHMARK_CAPTURE(BM_HomeFrame, cpu, BackEnd::Cpu, false)->Args({768, 1366})->Args({1080, 1920})->Apply(frames);
+BENCHMARK_CAPTURE(BM_HomeFrame, gl, BackEnd::Gl, false)->Args({768, 1366})->Args({1080, 1920})->Apply(frames);
+BENCHMARK_CAPTURE(BM_HomeFrame, gl_pipelined, BackEnd::Gl, true)->Args({768, 1366})->Args({1080, 1920})->Apply(frames);
 BENCHMARK_CAPTURE(BM_RotatedSprites, cpu, BackEnd::Cpu)->Arg(100)->Arg(1000)->Arg(5000)->Apply(frames);
 BENCHMARK_CAPTURE(BM_RotatedSprites, gl, BackEnd::Gl)->Arg(100)->Arg(1000)->Arg(5000)->Apply(frames);

@@ -230,6 +230,8 @@ void GlRenderer::render(Node& root) {
     if (drewLastFrame_) {
         drawn.list.play(programs(), drawn.play, vertexBuffer_, indexBuffer_,
                         changed.coversFrame() ? std::vector<PixelRect>{} : changed.rects());
+        // Under way now, while the next frame is updated, rather than when someone waits.
+        glFlush();
     }
     lastFrame_ = drawn.play;
     lastDrawing_ = std::move(drawn.list);
