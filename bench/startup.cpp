@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,25 @@ void arrangeGameInProgress(const std::string& dir) {
     engine::Director::destroyInstance();
 }
 
-void report(benchmark::State& state, double cpuSeconds) {
-    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
+// Times a start a measured iteration, in a data directory `dataDir` gives for it; `done` is
+// called with that directory after each start.
+void timeStarts(benchmark::State& state, const std::function<std::string()>& dataDir,
+                const std::function<void(const std::string&)>& done = {}) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    double cpu = 0;
+    for (auto _ : state) {
+        const std::string dir = dataDir();
+        const Run run = runPlayer(dir, width, height);
+        if (done) done(dir);
+        if (run.wallSeconds < 0) {
+            state.SkipWithError("the player failed");
+            break;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        cpu += run.cpuSeconds;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 // Start to first frame of a returning player: the Home screen, drawn once.
@@ -108,38 +126,17 @@ void BM_StartGameInProgress(benchmark::State& state) {
     const bool firstStart = runPlayer(dir, width, height).wallSeconds >= 0;
     arrangeGameInProgress(dir);
     // This run copies the tables the game copies on first use; later starts find them there.
-    if (!firstStart || runPlayer(dir, width, height).wallSeconds < 0) state.SkipWithError("the player failed");
-    double cpu = 0;
-    for (auto _ : state) {
-        const Run run = runPlayer(dir, width, height);
-        if (run.wallSeconds < 0) {
-            state.SkipWithError("the player failed");
-            break;
-        }
-        state.SetIterationTime(run.wallSeconds);
-        cpu += run.cpuSeconds;
+    if (!firstStart || runPlayer(dir, width, height).wallSeconds < 0) {
+        state.SkipWithError("the player failed");
+    } else {
+        timeStarts(state, [&dir] { return dir; });
     }
-    report(state, cpu);
     std::filesystem::remove_all(dir);
 }
 
 // Start to first frame of the very first start: an empty data directory, the welcome pages.
 void BM_StartFirstTime(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    double cpu = 0;
-    for (auto _ : state) {
-        const std::string dir = makeDir();
-        const Run run = runPlayer(dir, width, height);
-        std::filesystem::remove_all(dir);
-        if (run.wallSeconds < 0) {
-            state.SkipWithError("the player failed");
-            break;
-        }
-        state.SetIterationTime(run.wallSeconds);
-        cpu += run.cpuSeconds;
-    }
-    report(state, cpu);
+    timeStarts(state, makeDir, [](const std::string& dir) { std::filesystem::remove_all(dir); });
 }
 
 // One process a repetition, so that the median is that of whole runs. The Time column is the

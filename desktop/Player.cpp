@@ -145,7 +145,9 @@ void Player::openWindow(bool opengl) {
 
 void Player::chooseRenderer() {
     auto* director = engine::Director::getInstance();
-    if (options_.gl) {
+    // Finding out whether a GPU draws costs loading the GL driver, about 70 ms: worth it for a
+    // window, not for a headless run that did not ask.
+    if (options_.gl && (window_ || options_.rendererChosen)) {
         std::string why;
         std::unique_ptr<engine::GlRenderer> gl;
         if (window_ && window_->isOpenGl()) {

@@ -47,9 +47,8 @@ std::string PlayerOptions::usage() {
            "  --time-ca FILE        certificate authority for the server-time service\n"
            "  --lang CODE           the device language (zh, en, de, ru, fr, pt, es; others mean en),\n"
            "                        overriding LC_ALL and LANG\n"
-           "  --renderer gl|cpu     draw with OpenGL ES 2 or on the CPU (default: OpenGL ES 2 where a\n"
-           "                        GPU draws it, else the CPU)\n"
-           "                        or on the CPU\n"
+           "  --renderer gl|cpu     draw with OpenGL ES 2 or on the CPU (default: in a window, OpenGL\n"
+           "                        ES 2 where a GPU draws it, else the CPU; headless, the CPU)\n"
            "  --verbose             print every log line, not only warnings and errors\n"
            "  --help                this text\n";
 }

@@ -144,6 +144,20 @@ TEST_P(ScreensOnBothBackEnds, TheWelcomePagesAndTheGuide) {
     compareLooks();
 }
 
+// Loading a GL driver only to learn it is a software one costs a headless start most of its time.
+class HeadlessRenderer : public testing_support::PlayerTest {};
+
+TEST_F(HeadlessRenderer, IsTheCpuWithoutLoadingGlUnlessAskedFor) {
+    PlayerOptions o = options();
+    o.script = writeScript("wait 0.1\nscreenshot " + path("home.png") + "\n");
+    ASSERT_EQ(Player(o).run(), 0);
+    EXPECT_TRUE(fs::exists(path("home.png")));
+    const std::string log = readFile(dir_ / "data/whirligo.log");
+    EXPECT_EQ(log.find("renderer:"), std::string::npos) << log;
+    // Mesa's drivers are loaded when EGL is first initialised.
+    EXPECT_EQ(readFile("/proc/self/maps").find("_dri.so"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, ScreensOnBothBackEnds,
                          ::testing::Values(FrameSize{432, 768}, FrameSize{768, 1366}, FrameSize{1080, 1920}),
                          [](const auto& info) {
