@@ -73,6 +73,8 @@ inline std::uint32_t AffineBlit::sample(std::int32_t u, std::int32_t v) const {
         const unsigned char* row = pixels_ + static_cast<std::ptrdiff_t>(y) * stride_ + 4 * static_cast<std::ptrdiff_t>(x);
         top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
         bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + stride_));
+        // Most of a turned picture's box is its transparent surround.
+        if (!opaque_ && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(top, bottom), _mm_setzero_si128())) == 0xffff) return 0;
         if (opaque_) {
             const __m128i fill = _mm_set1_epi32(static_cast<int>(0xff000000u));
             top = _mm_or_si128(top, fill);
@@ -102,6 +104,7 @@ inline std::uint32_t AffineBlit::sample(std::int32_t u, std::int32_t v) const {
         t10 = row[1] | fill;
         t01 = next[0] | fill;
         t11 = next[1] | fill;
+        if ((t00 | t10 | t01 | t11) == 0) return 0;
     } else {
         t00 = texel(x, y);
         t10 = texel(x + 1, y);
