@@ -9,6 +9,7 @@
 #include "data/DataHandle.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Director.h"
+#include "engine/network/HttpClient.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Menu.h"
@@ -180,13 +181,15 @@ TEST_F(Settings, EachShareButtonSharesEveryTimeItIsTappedAndTheSheetStaysOpen) {
     EXPECT_EQ(engine::Director::getInstance()->getRunningScene()->getChildByTag(Public_Desktop::kShareNoticeTag),
               nullptr);
 
-    // A tap beside the buttons closes the sheet and reaches nothing under it.
+    // A tap beside the buttons closes the sheet and reaches nothing under it. The server-time
+    // replies come in real time and log as they come: let them in first.
+    ASSERT_TRUE(stage.framesUntil([] { return engine::Director::getInstance()->getHttpClient().getPendingCount() == 0; }));
     stage.clearLog();
     stage.tap(Vec2(384, h() / 2 - 250));
     stage.frames(1);
     EXPECT_EQ(shareSheet(), nullptr);
     EXPECT_EQ(settings->getChildrenCount(), before);
-    EXPECT_TRUE(stage.logLines().empty());
+    for (const std::string& line : stage.logLines()) ADD_FAILURE() << "logged: " << line;
 }
 
 TEST_F(Settings, TheAboutPageCoversTheScreenUntilItsOwnBackButton) {
