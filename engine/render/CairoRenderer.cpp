@@ -622,13 +622,6 @@ cairo_surface_t* CairoRenderer::makeVariant(Texture2D* texture, const VariantKey
     return surface;
 }
 
-bool CairoRenderer::isSteady(const Texture2D* texture, int width, int height) {
-    unsigned& last = sizesSeen_[{texture, width, height}];
-    const bool steady = last + 1 == frameCount_ || last == frameCount_;
-    last = frameCount_;
-    return steady && frameCount_ > 0;
-}
-
 void CairoRenderer::trimCaches() {
     for (auto it = variants_.begin(); it != variants_.end();) {
         const bool orphan = it->second.source->referenceCount() == 1;
@@ -641,7 +634,7 @@ void CairoRenderer::trimCaches() {
             ++it;
         }
     }
-    std::erase_if(sizesSeen_, [this](const auto& entry) { return frameCount_ - entry.second > 2; });
+    steadySizes_.trim(frameCount_);
 }
 
 // Draws a rectangle of `surface` with its top-left texel on device pixel (x, y), unfiltered.
@@ -707,7 +700,7 @@ void CairoRenderer::drawTexture(const TextureQuad& q) {
     if (upright && whole) {
         const int w = static_cast<int>(std::lround(tw * m.xx));
         const int h = static_cast<int>(std::lround(th * m.yy));
-        if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && isSteady(q.texture, w, h)) {
+        if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && steadySizes_.drawnAt(q.texture, w, h, frameCount_)) {
             key.width = w;
             key.height = h;
             key.opaque = opaque;

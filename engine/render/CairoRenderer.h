@@ -6,12 +6,12 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
 #include "engine/render/DamageRegion.h"
+#include "engine/render/SteadySizes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -161,8 +161,6 @@ private:
 
     cairo_surface_t* variantFor(Texture2D* texture, const VariantKey& key);
     cairo_surface_t* makeVariant(Texture2D* texture, const VariantKey& key);
-    /// True when the same texture was drawn at this size in the previous frame as well.
-    bool isSteady(const Texture2D* texture, int width, int height);
     void blit(cairo_surface_t* surface, double x, double y, const Rect& source, const TextureQuad& quad);
     void ensureFrame(int width, int height);
 
@@ -198,7 +196,7 @@ private:
     std::unique_ptr<BandWorkers> workers_;
     std::vector<Target> targets_;
     std::map<VariantKey, Variant> variants_;
-    std::map<std::tuple<const Texture2D*, int, int>, unsigned> sizesSeen_;
+    SteadySizes steadySizes_;
     unsigned frameCount_ = 0;
     /// The masks of the stencils pushed and not yet popped.
     std::vector<cairo_surface_t*> stencilMasks_;

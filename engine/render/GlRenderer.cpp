@@ -239,7 +239,7 @@ void GlRenderer::render(Node& root) {
     if (drewLastFrame_) frameRead_ = false;
     ++frameCount_;
     textures_->trim(frameCount_);
-    std::erase_if(sizesSeen_, [this](const auto& entry) { return frameCount_ - entry.second > 2; });
+    steadySizes_.trim(frameCount_);
 }
 
 void GlRenderer::play(Target& target) {
@@ -378,15 +378,6 @@ bool GlRenderer::saveFrame(const std::string& path) const {
     return written;
 }
 
-// The reference renderer's rule, kept the same so that both place a picture alike: an
-// upright whole picture drawn at the size it had in the frame before goes on whole pixels.
-bool GlRenderer::isSteady(const Texture2D* texture, int width, int height) {
-    unsigned& last = sizesSeen_[{texture, width, height}];
-    const bool steady = last + 1 == frameCount_ || last == frameCount_;
-    last = frameCount_;
-    return steady && frameCount_ > 0;
-}
-
 void GlRenderer::emit(const GlDrawState& state, const std::array<GlVertex, 4>& corners, bool opaqueBox) {
     Target& target = targets_.back();
     if (opaqueBox && target.clips.empty() && stencilLimit_ < 0) {
@@ -467,7 +458,7 @@ void GlRenderer::drawTexture(const TextureQuad& q) {
     if (upright && whole) {
         const int w = static_cast<int>(std::lround(tw * m.a));
         const int h = static_cast<int>(std::lround(th * m.d));
-        if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && isSteady(q.texture, w, h)) {
+        if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && steadySizes_.drawnAt(q.texture, w, h, frameCount_)) {
             // Whitened, the copy is made of whitened texels, in hundredths as the CPU's are.
             const bool white = state.program == GlDrawState::Program::White;
             GlTextureCache::Whitening whitening;

@@ -3,14 +3,13 @@
 #include <GLES2/gl2.h>
 
 #include <array>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "engine/render/DamageRegion.h"
+#include "engine/render/SteadySizes.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/GlDrawList.h"
 #include "engine/render/Renderer.h"
@@ -104,7 +103,6 @@ private:
     template <typename Draw>
     void pushStencilLevel(bool inverted, float alphaLimit, Draw draw);
     void testStencilLevels();
-    [[nodiscard]] bool isSteady(const Texture2D* texture, int width, int height);
     void readFrame() const;
 
     // Declared first, so that it is destroyed last: the GL objects below go while it lives.
@@ -124,7 +122,7 @@ private:
     float stencilLimit_ = -1;
     bool warnedDeepClips_ = false;
     unsigned frameCount_ = 0;
-    std::map<std::tuple<const Texture2D*, int, int>, unsigned> sizesSeen_;
+    SteadySizes steadySizes_;
 
     mutable std::vector<std::uint32_t> framePixels_;
     mutable int readWidth_ = 0;
