@@ -112,6 +112,8 @@ public:
     std::vector<std::uint32_t> spinSoundIds;
     engine::Menu* settingsButton = nullptr;
     engine::Layer* guideLayer = nullptr;
+    /// The guide's step on the screen: 0 to 13, or -1 before it starts and once it is finished.
+    int guideStep = -1;
     int slotSuitBonus = 1;
     std::vector<engine::Armature*> speedEffectArmatures;
     std::vector<engine::ParticleSystem*> speedEffectParticles;

@@ -21,9 +21,14 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
+#include "screens/boxes/OpenBoxLayer.h"
+#include "screens/boxes/kaixiangLayer.h"
+#include "screens/settings/SetUpLayer.h"
+#include "screens/upgrade/shengjiLayer.h"
 #include "ui/PopupLayer.h"
 #include "ui/QuickC.h"
 
@@ -34,17 +39,69 @@ using engine::Vec2;
 
 constexpr int kGuideZ = 35;
 constexpr int kDialogZ = 30;
+constexpr int kLastStep = 14;
 constexpr float kDrawerLift = 400;
 constexpr float kSpinnerDrop = 170;
 constexpr float kMoveSeconds = 0.1f;
 constexpr float kCheckSeconds = 0.1f;
+// Step 0's pointer stands where a swipe begins, this far below the spinner's centre: at
+// (384, 320) on a screen 1366 high.
+constexpr float kSwipePointerBelow = 363;
+// Marks the guide's own moves of the Home layer and the main spinner.
+constexpr int kGuideMoveTag = 7047;
+constexpr int kUpgradeFunction = 1;
+constexpr int kBoxFunction = 2;
 constexpr const char* kPointerFile = "res/ani/yindao/yindao.ExportJson";
+constexpr const char* kWatch = "guide_watch";
+constexpr const char* kChecks[] = {"guide_0", "guide_8", "guide_11", kWatch};
 
 /// What a step's touch began does with a touch, at a point of the Home layer: let it through
 /// to the screens below (false) or claim and block it (true).
 using TouchRule = std::function<bool(Vec2 homePoint)>;
+/// The node a step points at, looked up at each touch; null while it is not there.
+using Target = std::function<engine::Node*()>;
 
 bool inside(const Rect& rect, Vec2 p) { return rect.containsPoint(p); }
+
+/// The node's rectangle in the Home layer's space, the one a touch must land in to reach it;
+/// empty while the node is off the stage or hidden.
+std::optional<Rect> boxOnHome(const Home& home, const engine::Node* node) {
+    if (!node || !node->isRunning()) return std::nullopt;
+    for (const engine::Node* n = node; n && n != &home; n = n->getParent())
+        if (!n->isVisible()) return std::nullopt;
+    const engine::Size size = node->getContentSize();
+    const Rect world = node->getNodeToWorldTransform().apply(Rect(0, 0, size.width, size.height));
+    return home.getWorldToNodeTransform().apply(world);
+}
+
+bool onNode(const Home& home, const engine::Node* node, Vec2 p) {
+    const std::optional<Rect> box = boxOnHome(home, node);
+    return box && box->containsPoint(p);
+}
+
+std::optional<Vec2> centreOf(const std::optional<Rect>& box) {
+    if (!box) return std::nullopt;
+    return Vec2(box->getMidX(), box->getMidY());
+}
+
+engine::Node* itemOf(const engine::Menu* menu) {
+    return menu && !menu->getChildren().empty() ? menu->getChildren().front() : nullptr;
+}
+
+engine::Layer* openFunction(const Home& home, int index) {
+    engine::Layer* layer = home.currentFunctionLayer;
+    return layer && layer != &home && layer->getTag() == index ? layer : nullptr;
+}
+
+kaixiangLayer* boxScreen(const Home& home) { return dynamic_cast<kaixiangLayer*>(openFunction(home, kBoxFunction)); }
+
+OpenBoxLayer* prizeScreen(const Home& home) {
+    const kaixiangLayer* boxes = boxScreen(home);
+    if (!boxes) return nullptr;
+    for (engine::Node* child : boxes->getChildren())
+        if (auto* opened = dynamic_cast<OpenBoxLayer*>(child)) return opened;
+    return nullptr;
+}
 
 /// The screen darkened except where the hole picture is opaque.
 engine::ClippingNode* addDarkening(engine::Layer* layer, const std::string& hole, Vec2 at, float scale = 1) {
@@ -74,30 +131,49 @@ void addTouchRule(Home& home, engine::Node* node, TouchRule rule) {
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, node);
 }
 
-// A rule for the steps that wait for one button: a touch on it moves the guide to `next` and
-// goes through to press it; everything else is blocked.
-TouchRule advanceOn(Home& home, Rect button, int next) {
-    Home* screen = &home;
-    return [screen, button, next](Vec2 p) {
-        if (!inside(button, p)) return true;
-        screen->openGuide(next);
-        return false;
-    };
+// Only touches on the thing the step points at go through.
+TouchRule onTarget(const Home& home, Target target) {
+    const Home* screen = &home;
+    return [screen, target](Vec2 p) { return !onNode(*screen, target(), p); };
 }
 
-bool onSettingsButton(const Home& home, Vec2 homePoint) {
-    if (!home.settingsButton) return false;
-    const Vec2 world = home.convertToWorldSpace(homePoint);
-    for (engine::Node* item : home.settingsButton->getChildren()) {
-        if (item->getBoundingBox().containsPoint(home.settingsButton->convertToNodeSpace(world))) return true;
-    }
+// The buttons that can lie inside the spinner area: on a cropped frame (a tablet) the settings
+// and prop buttons come down into it.
+bool onButton(const Home& home, Vec2 p) {
+    for (const engine::Menu* menu : {home.settingsButton, home.speedPropButton, home.goldPropButton})
+        if (menu && onNode(home, itemOf(menu), p)) return true;
+    for (const engine::Sprite* button : home.functionMenuButtons)
+        if (onNode(home, button, p)) return true;
     return false;
 }
 
-// Steps 0 and 8: the spinner area plays, the settings button and the rest are blocked.
+// Steps 0 and 8: only swipes of the main spinner.
 TouchRule spinnerAreaOnly(const Home& home) {
     const Home* screen = &home;
-    return [screen](Vec2 p) { return !inside(screen->spinnerTouchArea(), p) || onSettingsButton(*screen, p); };
+    return [screen](Vec2 p) { return !inside(screen->spinnerTouchArea(), p) || onButton(*screen, p); };
+}
+
+// A screen opened over the Home screen (settings, a feature screen) takes the touches a step on
+// the Home screen needs; the guide closes it instead of waiting for a touch it blocks itself.
+void leadBackHome(Home& home) {
+    const std::vector<engine::Node*> children = home.getChildren();
+    for (engine::Node* child : children)
+        if (dynamic_cast<SetUpLayer*>(child)) child->removeFromParent();
+    if (home.currentFunctionLayer && home.currentFunctionLayer != &home) home.jumpToFunctionInterface(0);
+}
+
+bool stepOnHome(int step) { return step <= 2 || step >= 8; }
+
+void stopGuideMoves(Home& home) {
+    for (engine::Node* node : {static_cast<engine::Node*>(&home), static_cast<engine::Node*>(home.mainSpinner)}) {
+        if (!node) continue;
+        while (engine::Action* move = node->getActionByTag(kGuideMoveTag)) node->stopAction(move);
+    }
+}
+
+engine::Action* tagged(engine::Action* action) {
+    action->setTag(kGuideMoveTag);
+    return action;
 }
 
 void setHandle(Home& home, bool open) {
@@ -109,7 +185,8 @@ void setHandle(Home& home, bool open) {
 void moveMainSpinner(Home& home, bool drawerOpen) {
     if (!home.mainSpinner) return;
     const float h = home.visibleSize.height;
-    home.mainSpinner->runAction(engine::MoveTo::create(kMoveSeconds, Vec2(384, drawerOpen ? h / 2 - kSpinnerDrop : h / 2)));
+    home.mainSpinner->runAction(
+        tagged(engine::MoveTo::create(kMoveSeconds, Vec2(384, drawerOpen ? h / 2 - kSpinnerDrop : h / 2))));
 }
 
 // The Home layer raised or lowered as the drawer would be, the handle renamed when it is there.
@@ -122,25 +199,74 @@ engine::FiniteTimeAction* drawerMove(Home& home, bool open, const std::function<
                                     }));
 }
 
-// Steps 2, 4, 5 and 7 point at one button: its touch moves the guide on and presses it.
-struct ButtonStep {
+// Steps 2 to 7 and 9 point at one thing of a screen: the hole and the pointer stand on it and
+// only touches on it go through. The place is the Part's when the thing is not there.
+struct PointedStep {
     const char* hole;
-    Vec2 holeAt;
-    Vec2 pointerAt;
-    Rect button;
+    int animation;
+    Vec2 place;
 };
 
-std::optional<ButtonStep> buttonStep(int step, float h) {
+std::optional<PointedStep> pointedStep(int step, float h) {
     switch (step) {
-        case 2: return ButtonStep{"res/guide/yuan170.png", Vec2(384, h - 46), Vec2(384, h - 46), Rect(309.2f, h - 92, 150, 92)};
-        case 4:
-            return ButtonStep{"res/guide/yuan330.png", Vec2(384, h / 2 - 390), Vec2(384, h / 2 - 440),
-                              Rect(229, h / 2 - 495.5f, 310, 111)};
-        case 5:
-            return ButtonStep{"res/guide/yuan170.png", Vec2(230.4f, h - 46), Vec2(230.4f, h - 46),
-                              Rect(155.6f, h - 92, 150, 92)};
-        case 7: return ButtonStep{"res/guide/yuan170.png", Vec2(76.8f, h - 46), Vec2(76.8f, h - 46), Rect(0, h - 92, 150, 92)};
+        case 2: return PointedStep{"res/guide/yuan170.png", 0, Vec2(384, h - 46)};
+        case 3: return PointedStep{"res/guide/yuan.png", 0, Vec2(384, h / 2 + 100)};
+        case 4: return PointedStep{"res/guide/yuan330.png", 0, Vec2(384, h / 2 - 440)};
+        case 5: return PointedStep{"res/guide/yuan170.png", 0, Vec2(230.4f, h - 46)};
+        case 6: return PointedStep{"res/guide/yuan330.png", 3, Vec2(384, 180)};
+        case 7: return PointedStep{"res/guide/yuan170.png", 0, Vec2(76.8f, h - 46)};
+        case 9: return PointedStep{"res/guide/yuan100.png", 0, Vec2(76.8f, 50)};
         default: return std::nullopt;
+    }
+}
+
+Target functionButton(const Home& home, std::size_t index) {
+    const Home* screen = &home;
+    return [screen, index]() -> engine::Node* {
+        return index < screen->functionMenuButtons.size() ? screen->functionMenuButtons[index] : nullptr;
+    };
+}
+
+Target targetOf(const Home& home, int step) {
+    const Home* screen = &home;
+    switch (step) {
+        case 2: return functionButton(home, kBoxFunction);
+        case 3:
+            return [screen]() -> engine::Node* {
+                const kaixiangLayer* boxes = boxScreen(*screen);
+                return boxes && boxes->canOpenBox ? boxes->boxSprite : nullptr;
+            };
+        case 4:
+            return [screen]() -> engine::Node* {
+                const OpenBoxLayer* prizes = prizeScreen(*screen);
+                return prizes ? itemOf(prizes->okMenu) : nullptr;
+            };
+        case 5: return functionButton(home, kUpgradeFunction);
+        case 6:
+            return [screen]() -> engine::Node* {
+                const auto* upgrade = dynamic_cast<shengjiLayer*>(openFunction(*screen, kUpgradeFunction));
+                return upgrade ? itemOf(upgrade->upgradeButton) : nullptr;
+            };
+        case 7: return functionButton(home, 0);
+        case 9:
+            return [screen]() -> engine::Node* {
+                return screen->cardSlots.empty() ? nullptr : screen->cardSlots.front().cellNode;
+            };
+        default: return [] { return nullptr; };
+    }
+}
+
+// What ends the steps that wait for a screen: the screen the pointed button opens, or the
+// prize screen that its OK closes. Watched every frame rather than guessed from the touch, so a
+// touch that did not press the button leaves the step as it is.
+std::function<bool()> screenDone(const Home& home, int step) {
+    const Home* screen = &home;
+    switch (step) {
+        case 2: return [screen] { return openFunction(*screen, kBoxFunction) != nullptr; };
+        case 4: return [screen] { return prizeScreen(*screen) == nullptr; };
+        case 5: return [screen] { return openFunction(*screen, kUpgradeFunction) != nullptr; };
+        case 7: return [screen] { return screen->currentFunctionLayer == screen; };
+        default: return nullptr;
     }
 }
 
@@ -150,37 +276,73 @@ void watchGold(Home& home, const char* key, std::function<void()> check) {
     home.schedule([check](float) { check(); }, kCheckSeconds, key);
 }
 
+void watchEveryFrame(Home& home, std::function<void()> check) {
+    home.schedule([check](float) { check(); }, 0, kWatch);
+}
+
 }  // namespace
 
 void Home::openGuide(int step) {
     // A check left by an earlier step must not move the guide from this one.
-    for (const char* key : {"guide_0", "guide_8", "guide_11"}) unschedule(key);
+    for (const char* key : kChecks) unschedule(key);
     if (guideLayer) guideLayer->removeFromParent();
+    guideLayer = nullptr;
+    guideStep = -1;
+    if (step < 0 || step > kLastStep) {
+        engine::warn("openGuide: no step %d", step);
+        return;
+    }
+    if (stepOnHome(step) && step < kLastStep) leadBackHome(*this);
     engine::Layer* layer = engine::Layer::create();
     addChild(layer, kGuideZ);
     guideLayer = layer;
+    if (step < kLastStep) guideStep = step;
     const float h = visibleSize.height;
     Home& home = *this;
 
-    if (const std::optional<ButtonStep> button = buttonStep(step, h)) {
-        addDarkening(layer, button->hole, button->holeAt);
-        addPointer(layer, 0, button->pointerAt, 3);
-        addTouchRule(home, layer, advanceOn(home, button->button, step + 1));
+    if (const std::optional<PointedStep> pointed = pointedStep(step, h)) {
+        const Target target = targetOf(home, step);
+        const Vec2 at = centreOf(boxOnHome(home, target())).value_or(pointed->place);
+        engine::ClippingNode* dark = addDarkening(layer, pointed->hole, at);
+        engine::Armature* pointer = addPointer(layer, pointed->animation, at, 3);
+        TouchRule rule = onTarget(home, target);
+        if (step == 6) {
+            // The player holds the button; the upgrade's success moves the guide on.
+            rule = [rule, pointer](Vec2 p) {
+                if (rule(p)) return true;
+                if (pointer) pointer->setVisible(false);
+                return false;
+            };
+        }
+        addTouchRule(home, layer, rule);
+        if (step == 3) {
+            // The box opens under the player's touch; the guide steps aside until the prizes show.
+            const Home* screen = this;
+            watchEveryFrame(home, [screen, dark, pointer] {
+                const kaixiangLayer* boxes = boxScreen(*screen);
+                if (!boxes || !boxes->boxSprite || boxes->boxSprite->isVisible()) return;
+                dark->setVisible(false);
+                if (pointer) pointer->setVisible(false);
+            });
+        } else if (const std::function<bool()> done = screenDone(home, step)) {
+            watchEveryFrame(home, [this, done, step] {
+                if (done()) openGuide(step + 1);
+            });
+        }
         return;
     }
     switch (step) {
         case 0:
         case 8: {
-            addDarkening(layer, "res/guide/yuan.png", Vec2(384, h / 2));
-            addPointer(layer, 2, Vec2(384, 320), 2);
+            const float spinnerY = mainSpinner ? mainSpinner->getPositionY() : h / 2;
+            addDarkening(layer, "res/guide/yuan.png", Vec2(384, spinnerY));
+            addPointer(layer, 2, Vec2(384, spinnerY - kSwipePointerBelow), 2);
             addTouchRule(home, layer, spinnerAreaOnly(home));
             if (step == 0) {
                 watchGold(home, "guide_0", [this] {
                     const std::int64_t g = gold();
-                    if (g >= 1 && guideLayer) {
-                        guideLayer->removeFromParent();
-                        guideLayer = nullptr;
-                    }
+                    // The player now spins freely: the darkening goes, the spinner-only rule stays.
+                    if (g >= 1 && guideLayer) guideLayer->removeAllChildren(true);
                     if (g >= 6) {
                         unschedule("guide_0");
                         openGuide(1);
@@ -211,34 +373,6 @@ void Home::openGuide(int step) {
             if (gift && !gift->getChildren().empty()) gift->getChildren().front()->setScale(1.0f / 6);
             break;
         }
-        case 3: {
-            engine::ClippingNode* dark = addDarkening(layer, "res/guide/yuan.png", Vec2(384, h / 2 + 100));
-            engine::Armature* pointer = addPointer(layer, 0, Vec2(384, h / 2 + 100), 3);
-            // The box opens under the player's touch; the guide steps aside until the prizes show.
-            addTouchRule(home, layer, [dark, pointer, h](Vec2 p) {
-                if (!inside(Rect(179, h / 2 + 100 - 225, 410, 450), p)) return true;
-                dark->setVisible(false);
-                if (pointer) pointer->setVisible(false);
-                return false;
-            });
-            break;
-        }
-        case 6: {
-            addDarkening(layer, "res/guide/yuan330.png", Vec2(384, 180));
-            engine::Armature* pointer = addPointer(layer, 3, Vec2(384, 180), 3);
-            // The player holds the button; the upgrade's success moves the guide on.
-            addTouchRule(home, layer, [pointer](Vec2 p) {
-                if (!inside(Rect(229, 124.5f, 310, 111), p)) return true;
-                if (pointer) pointer->setVisible(false);
-                return false;
-            });
-            break;
-        }
-        case 9:
-            addDarkening(layer, "res/guide/yuan100.png", Vec2(76.8f, 50));
-            addPointer(layer, 0, Vec2(76.8f, 50), 3);
-            addTouchRule(home, layer, [](Vec2 p) { return !inside(Rect(0, 0, 151, 100), p); });
-            break;
         case 10: {
             // Only Yes can answer: the unlock is part of the guide.
             PopupLayer* dialog = PopupLayer::create(
@@ -255,16 +389,19 @@ void Home::openGuide(int step) {
                 },
                 this, false, 40, kDialogZ);
             if (dialog) keepOnScreen(dialog);
-            addPointer(layer, 0, Vec2(242, h / 2 - 100), 31);
+            const engine::RefPtr<engine::Node> yes(dialog ? itemOf(dialog->confirmMenu) : nullptr);
+            const Target target = [yes] { return yes.get(); };
+            addPointer(layer, 0, centreOf(boxOnHome(home, target())).value_or(Vec2(242, h / 2 - 100)), 31);
             engine::Layer* blocker = engine::Layer::create();
             layer->addChild(blocker, 20);
-            addTouchRule(home, blocker, [h](Vec2 p) { return !inside(Rect(162, h / 2 - 153, 160, 107), p); });
+            addTouchRule(home, blocker, onTarget(home, target));
             break;
         }
         case 11: {
+            stopGuideMoves(home);
             layer->setPosition(Vec2(0, -kDrawerLift));
             addDarkening(layer, "res/guide/yuan330.png", Vec2(153, 350));
-            runAction(drawerMove(home, true));
+            runAction(tagged(drawerMove(home, true)));
             moveMainSpinner(home, true);
             if (engine::Sprite* demo = QuickC::addSprite("res/spinner/02.png", 228, 299, 4, layer)) {
                 demo->setScale(0.25f);
@@ -284,8 +421,9 @@ void Home::openGuide(int step) {
             break;
         }
         case 12: {
+            stopGuideMoves(home);
             addDarkening(layer, "res/guide/yuan330.png", Vec2(698, h - 245), 0.8f);
-            runAction(drawerMove(home, false));
+            runAction(tagged(drawerMove(home, false)));
             moveMainSpinner(home, false);
             addTouchRule(home, layer, [this](Vec2) {
                 openGuide(13);
@@ -294,10 +432,12 @@ void Home::openGuide(int step) {
             break;
         }
         case 13: {
+            // A touch during step 12's closing move starts this one from wherever the move got to.
+            stopGuideMoves(home);
             layer->addChild(engine::LayerColor::create(engine::Color4B{0, 0, 0, 128}));
             addTouchRule(home, layer, [](Vec2) { return true; });
             moveMainSpinner(home, true);
-            runAction(engine::Sequence::create(
+            runAction(tagged(engine::Sequence::create(
                 drawerMove(home, true,
                            [this] {
                                if (backpackScrollView) backpackScrollView->scrollToPercentVertical(100, 1.0f, false);
@@ -306,15 +446,13 @@ void Home::openGuide(int step) {
                 drawerMove(home, false, [this] {
                     if (backpackScrollView) backpackScrollView->scrollToPercentVertical(0, 0, false);
                     openGuide(14);
-                })));
+                }))));
             break;
         }
         case 14:
             DataHandle::getInstance()->setIsGuideFinish(true);
             openExtraProfit(false);
             break;
-        default:
-            engine::warn("openGuide: no step %d", step);
-            break;
+        default: break;
     }
 }

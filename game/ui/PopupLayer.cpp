@@ -40,9 +40,9 @@ bool PopupLayer::init(const std::string& text, const Action& confirm, bool okOnl
         fitOnPanel(label);
     }
     if (okOnly) {
-        addButton(folder + "ok", 384, h / 2 - 100, [this, confirm] { close(confirm); });
+        confirmMenu = addButton(folder + "ok", 384, h / 2 - 100, [this, confirm] { close(confirm); });
     } else {
-        addButton(folder + "yes", 242, h / 2 - 100, [this, confirm] { close(confirm); });
+        confirmMenu = addButton(folder + "yes", 242, h / 2 - 100, [this, confirm] { close(confirm); });
         addButton(folder + "no", 526, h / 2 - 100, [this] { close(cancelCallback); });
     }
     return true;
@@ -69,8 +69,8 @@ void PopupLayer::fitOnPanel(engine::Label* label) {
     }
 }
 
-void PopupLayer::addButton(const std::string& picture, float x, float y, const Action& action) {
-    QuickC::addMenuImage(picture + "01_03.png", picture + "02_03.png", x, y, 1, this,
+engine::Menu* PopupLayer::addButton(const std::string& picture, float x, float y, const Action& action) {
+    return QuickC::addMenuImage(picture + "01_03.png", picture + "02_03.png", x, y, 1, this,
                          [action](engine::Ref*) { action(); }, false);
 }
 

@@ -9,6 +9,7 @@
 namespace engine {
 class EventListenerTouchOneByOne;
 class Label;
+class Menu;
 }  // namespace engine
 
 /// The modal dialog: a dimmed cover, a panel with a message and either an OK button or a Yes
@@ -34,11 +35,13 @@ public:
     void onExit() override;
 
     Action cancelCallback;
+    /// The menu of OK or Yes.
+    engine::Menu* confirmMenu = nullptr;
 
 private:
     /// Long texts wrap, then shrink, so that they stay on the panel above the buttons.
     static void fitOnPanel(engine::Label* label);
-    void addButton(const std::string& picture, float x, float y, const Action& action);
+    engine::Menu* addButton(const std::string& picture, float x, float y, const Action& action);
     void close(const Action& then);
 
     engine::RefPtr<engine::EventListenerTouchOneByOne> blocker_;

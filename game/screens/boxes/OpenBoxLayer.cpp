@@ -94,7 +94,7 @@ void OpenBoxLayer::onEnter() {
 void OpenBoxLayer::addButtons() {
     const std::string folder = "res/" + Public_universal::getInstance()->getRootPath();
     const float h = visibleSize.height;
-    QuickC::addMenuImage(
+    okMenu = QuickC::addMenuImage(
         folder + "ok01_03.png", folder + "ok02_03.png", 384, h / 2 - 440, 1, this, [this](engine::Ref*) { close(); },
         false);
     reopenMenu = QuickC::addMenuImage(

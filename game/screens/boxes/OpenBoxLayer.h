@@ -33,6 +33,8 @@ public:
     /// Takes back everything this opening paid, as recorded in `prizeRecord`.
     void deleteLastBoxPrize();
 
+    /// The menu of the OK button.
+    engine::Menu* okMenu = nullptr;
     /// The menu of the reopen button.
     engine::Menu* reopenMenu = nullptr;
     /// Gold paid by each gold prize of this opening.
