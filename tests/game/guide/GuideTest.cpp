@@ -18,6 +18,7 @@
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
 #include "support/GameStage.h"
+#include "screens/boxes/OpenBoxLayer.h"
 #include "ui/PopupLayer.h"
 
 namespace {
@@ -67,52 +68,85 @@ protected:
     int reached = 0;
 };
 
+// The screen a step points into, opened as the steps before it would have.
+enum class Screen { Home, Boxes, Prizes, Upgrade, UpgradeDone };
+
 struct StepTouches {
     int step;
+    Screen screen;
     std::vector<Vec2> through;  // design points, for H = 1366 with the drawer closed
     std::vector<Vec2> blocked;
-    bool advances;              // the first touch through starts the next step
 };
 
 void PrintTo(const StepTouches& c, std::ostream* out) { *out << "step " << c.step; }
 
-class GuideSteps : public Guide, public ::testing::WithParamInterface<StepTouches> {};
+class GuideSteps : public Guide, public ::testing::WithParamInterface<StepTouches> {
+protected:
+    void open(Screen screen) {
+        if (screen == Screen::Home) return;
+        if (screen == Screen::Upgrade) {
+            home->jumpToFunctionInterface(1);
+            return;
+        }
+        if (screen == Screen::UpgradeDone) {
+            home->jumpToFunctionInterface(1);
+            home->openGuide(7);
+            return;
+        }
+        data()->setCurrentBoxNum(1);
+        home->jumpToFunctionInterface(2);
+        home->openGuide(3);
+        stage.frames(2);
+        if (screen != Screen::Prizes) return;
+        // The box-opening screen starts step 4 by itself.
+        home->currentFunctionLayer->addChild(OpenBoxLayer::create(), 10);
+        stage.seconds(0.6f);
+    }
+};
 
-// Each step lets through exactly the touches on the thing it points at.
+// Each step lets through exactly the touches on the thing it points at; a touch that went
+// through but did not reach the thing (the probe took it) leaves the step as it is.
 TEST_P(GuideSteps, LetThroughOnlyTheirPlace) {
     const StepTouches& c = GetParam();
-    home->openGuide(c.step);
+    open(c.screen);
+    if (home->guideStep != c.step) home->openGuide(c.step);
     stage.frames(12);
+    ASSERT_EQ(home->guideStep, c.step);
     for (Vec2 p : c.blocked) EXPECT_FALSE(passes(p)) << p.x << ", " << p.y;
-    engine::RefPtr<engine::Layer> layer = home->guideLayer;
     for (Vec2 p : c.through) EXPECT_TRUE(passes(p)) << p.x << ", " << p.y;
-    EXPECT_EQ(home->guideLayer != layer.get(), c.advances);
+    stage.frames(2);
+    EXPECT_EQ(home->guideStep, c.step);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GuideSteps,
     ::testing::Values(
         // The spinner area plays; the settings button and the function menu do not.
-        StepTouches{0, {{384, 683}, {20, 160}, {748, 940}}, {{40, 1166}, {230.4f, 1320}, {384, 100}, {384, 960}}, false},
-        StepTouches{1, {}, {{384, 683}, {40, 1166}, {100, 250}}, false},
-        // Only function button 2 (the boxes); button 1 is held back.
-        StepTouches{2, {{384, 1320}}, {{230.4f, 1320}, {537.6f, 1320}, {384, 683}}, true},
-        StepTouches{3, {{384, 783}}, {{100, 783}, {384, 1320}}, false},
-        StepTouches{4, {{384, 293}}, {{384, 683}, {100, 293}}, true},
-        StepTouches{5, {{230.4f, 1320}}, {{384, 1320}, {76.8f, 1320}}, true},
-        StepTouches{6, {{384, 180}}, {{384, 683}, {100, 180}}, false},
-        StepTouches{7, {{76.8f, 1320}}, {{230.4f, 1320}, {384, 683}}, true},
-        StepTouches{8, {{384, 683}}, {{40, 1166}, {76.8f, 1320}}, false},
-        StepTouches{9, {{76.8f, 50}}, {{230.4f, 50}, {384, 683}}, false},
+        StepTouches{0, Screen::Home, {{384, 683}, {20, 160}, {748, 940}}, {{40, 1166}, {230.4f, 1320}, {384, 100}, {384, 960}}},
+        StepTouches{1, Screen::Home, {}, {{384, 683}, {40, 1166}, {100, 250}}},
+        // Only function button 2 (the boxes), edge to edge; button 1 is held back.
+        StepTouches{2, Screen::Home, {{384, 1320}, {309.2f, 1300}, {458.8f, 1300}}, {{230.4f, 1320}, {537.6f, 1320}, {384, 683}, {308.8f, 1300}, {459.4f, 1300}}},
+        StepTouches{3, Screen::Boxes, {{384, 783}}, {{100, 783}, {384, 1320}}},
+        StepTouches{4, Screen::Prizes, {{384, 293}}, {{384, 683}, {100, 293}, {384, 299}}},
+        StepTouches{5, Screen::Home, {{230.4f, 1320}}, {{384, 1320}, {76.8f, 1320}, {155.2f, 1320}}},
+        StepTouches{6, Screen::Upgrade, {{384, 180}}, {{384, 683}, {100, 180}}},
+        StepTouches{7, Screen::UpgradeDone, {{76.8f, 1320}}, {{230.4f, 1320}, {384, 683}, {1, 1320}}},
+        StepTouches{8, Screen::Home, {{384, 683}}, {{40, 1166}, {76.8f, 1320}}},
+        StepTouches{9, Screen::Home, {{76.8f, 50}}, {{230.4f, 50}, {384, 683}, {3, 50}}},
         // Only the opened drawer's strip, which lies in the bottom 400 once the layer has risen.
-        StepTouches{11, {{380, 300}, {76, 20}}, {{384, 900}, {76.8f, 450}}, false},
-        StepTouches{13, {}, {{384, 683}, {380, 300}, {384, 1320}}, false}));
+        StepTouches{11, Screen::Home, {{380, 300}, {76, 20}}, {{384, 900}, {76.8f, 450}}},
+        StepTouches{13, Screen::Home, {}, {{384, 683}, {380, 300}, {384, 1320}}}));
 
 TEST_F(Guide, StepZeroEndsItsDarkeningAtTheFirstGoldAndShowsTheGiftAtSix) {
     ASSERT_NE(home->guideLayer, nullptr);
     data()->setAllSpinnerGold(1);
     stage.frames(8);
-    EXPECT_EQ(home->guideLayer, nullptr);
+    // The darkening goes; only swipes of the spinner go through until the gift.
+    ASSERT_NE(home->guideLayer, nullptr);
+    EXPECT_EQ(home->guideLayer->getChildrenCount(), 0u);
+    EXPECT_TRUE(passes({384, 683}));
+    EXPECT_FALSE(passes({40, 1166}));
+    EXPECT_FALSE(passes({384, 1320}));
     data()->setAllSpinnerGold(6);
     stage.frames(8);
     ASSERT_NE(home->guideLayer, nullptr);
