@@ -66,7 +66,7 @@ struct PassArea {
     float left, bottom, right, top;
 };
 
-constexpr float kOut = 0.4f;
+constexpr float kOut = 0.1f;
 
 std::vector<Misstep> missteps() {
     std::vector<Misstep> list = {
@@ -74,8 +74,8 @@ std::vector<Misstep> missteps() {
         // touch through, and the strips beside the function buttons that moved the guide on.
         {"boxes_while_step0_is_free", "step0_free", tap({384, 1320})},
         {"settings_while_step0_is_free", "step0_free", tap({40, 1166})},
-        {"strip_left_of_boxes", "step2", tap({309.1f, 1320})},
-        {"strip_left_of_upgrade", "step5", tap({155.5f, 1320})},
+        {"strip_right_of_boxes", "step2", tap({459.1f, 1320})},
+        {"strip_right_of_upgrade", "step5", tap({305.5f, 1320})},
         {"left_edge_in_step7", "step7", tap({1.0f, 1320})},
         // Taps during a step's own animation.
         {"box_again_while_it_opens", "step3_opening", tap({384, 783})},

@@ -10,9 +10,10 @@ const std::vector<SessionMoment>& GuideSession::moments() {
     // On a 768 x 1366 frame, so design and frame coordinates agree.
     static const std::vector<SessionMoment> list = {
         {"step0", "wait 0.5\n"},
-        // The first gold has lifted the darkening; 6 gold, and step 1, come a few seconds later.
-        {"step0_free", "swipe 600 700 300 700 0.1\nwait 0.4\n"},
-        {"step1", "wait 5.6\n"},
+        // The first gold has lifted the darkening (0.5 s after the swipe); 6 gold, and step 1,
+        // come about 3 s after it.
+        {"step0_free", "swipe 600 700 300 700 0.1\nwait 1.2\n"},
+        {"step1", "wait 4.8\n"},
         {"step2", "tap 500 250\nwait 0.3\n"},
         {"step3", "tap 384 1320\nwait 0.5\n"},
         {"step3_opening", "tap 384 783\nwait 0.3\n"},
