@@ -153,6 +153,18 @@ TouchRule spinnerAreaOnly(const Home& home) {
     return [screen](Vec2 p) { return !inside(screen->spinnerTouchArea(), p) || onButton(*screen, p); };
 }
 
+bool onBackpackSpinner(const Home& home, Vec2 p) {
+    for (const CardslotDataHandle& cell : home.backpackEntries)
+        if (onNode(home, cell.spinnerNode, p)) return true;
+    return false;
+}
+
+void keepStripAt(Home& home, Vec2 offset) {
+    engine::ScrollView* strip = home.backpackScrollView;
+    if (!strip || home.draggedSprite || strip->isDragging() || strip->isAutoScrolling()) return;
+    if (strip->getContentOffset().distance(offset) > 0.5f) strip->setContentOffset(offset, true);
+}
+
 // A screen opened over the Home screen (settings, a feature screen) takes the touches a step on
 // the Home screen needs; the guide closes it instead of waiting for a touch it blocks itself.
 void leadBackHome(Home& home) {
@@ -335,18 +347,25 @@ void Home::openGuide(int step) {
         case 0:
         case 8: {
             const float spinnerY = mainSpinner ? mainSpinner->getPositionY() : h / 2;
-            addDarkening(layer, "res/guide/yuan.png", Vec2(384, spinnerY));
-            addPointer(layer, 2, Vec2(384, spinnerY - kSwipePointerBelow), 2);
+            engine::ClippingNode* dark = addDarkening(layer, "res/guide/yuan.png", Vec2(384, spinnerY));
+            engine::Armature* pointer = addPointer(layer, 2, Vec2(384, spinnerY - kSwipePointerBelow), 2);
             addTouchRule(home, layer, spinnerAreaOnly(home));
             if (step == 0) {
-                watchGold(home, "guide_0", [this] {
+                float lastRotation = mainSpinner ? mainSpinner->getRotation() : 0;
+                watchGold(home, "guide_0", [this, dark, pointer, lastRotation]() mutable {
                     const std::int64_t g = gold();
-                    // The player now spins freely: the darkening goes, the spinner-only rule stays.
-                    if (g >= 1 && guideLayer) guideLayer->removeAllChildren(true);
                     if (g >= 6) {
                         unschedule("guide_0");
                         openGuide(1);
+                        return;
                     }
+                    if (g < 1) return;
+                    // The player now spins freely: the darkening goes, the spinner-only rule
+                    // stays, and the pointer shows again while the spinner stands still.
+                    dark->setVisible(false);
+                    const float rotation = mainSpinner ? mainSpinner->getRotation() : lastRotation;
+                    if (pointer) pointer->setVisible(rotation == lastRotation);
+                    lastRotation = rotation;
                 });
             } else {
                 watchGold(home, "guide_8", [this] {
@@ -411,10 +430,15 @@ void Home::openGuide(int step) {
                 demo->runAction(engine::RepeatForever::create(engine::Sequence::create(
                     engine::MoveTo::create(1.5f, Vec2(78, 442)), engine::CallFunc::create([held] { held->setPosition(Vec2(228, 299)); }))));
             }
-            // Only the opened drawer's strip can be touched: the drag starts there.
-            addTouchRule(home, layer, [](Vec2 p) { return p.y >= 0; });
-            watchGold(home, "guide_11", [this] {
-                if (cardSlots.empty() || !cardSlots.front().spinnerNode) return;
+            // Only the spinners of the opened drawer's strip can be touched: the drag starts there.
+            addTouchRule(home, layer, [this](Vec2 p) { return p.y >= 0 || !onBackpackSpinner(*this, p); });
+            // The demonstration shows the strip as it stands now; scrolled away, it goes back.
+            const Vec2 shown = backpackScrollView ? backpackScrollView->getContentOffset() : Vec2();
+            watchGold(home, "guide_11", [this, shown] {
+                if (cardSlots.empty() || !cardSlots.front().spinnerNode) {
+                    keepStripAt(*this, shown);
+                    return;
+                }
                 unschedule("guide_11");
                 openGuide(12);
             });

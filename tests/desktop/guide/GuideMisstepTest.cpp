@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GuideSession.h"
+#include "app/Public_universal.h"
+#include "engine/base/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/base/Geometry.h"
 
 namespace {
@@ -141,6 +150,84 @@ TEST_P(GuideMisstep, LeavesTheGuideToFinish) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, GuideMisstep, ::testing::ValuesIn(missteps()),
                          [](const ::testing::TestParamInfo<Misstep>& info) { return info.param.name; });
+
+// Random touches at every moment of the session: taps, swipes, drags and holds, half of them
+// near the buttons of the game's screens; now and then a trip to the background.
+std::string monkeyTouches(std::mt19937& random) {
+    static const std::vector<Button> spots = join({kHome, kBoxes, kPrizes, kUpgrade, kDialog, kRaised});
+    std::uniform_real_distribution<float> unit(0, 1);
+    const auto point = [&] {
+        if (unit(random) < 0.5f) return Vec2(unit(random) * 768, unit(random) * 1366);
+        const Vec2 spot = spots[static_cast<std::size_t>(unit(random) * static_cast<float>(spots.size())) % spots.size()].at;
+        return Vec2(spot.x + (unit(random) - 0.5f) * 160, spot.y + (unit(random) - 0.5f) * 120);
+    };
+    const auto at = [](Vec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+    std::ostringstream out;
+    const int count = static_cast<int>(unit(random) * 4);
+    for (int i = 0; i < count; ++i) {
+        const float kind = unit(random);
+        const Vec2 a = point();
+        if (kind < 0.35f) {
+            out << "tap " << at(a) << "\n";
+        } else if (kind < 0.6f) {
+            out << "swipe " << at(a) << " " << at(point()) << " " << 0.05f + unit(random) * 0.5f << "\n";
+        } else if (kind < 0.8f) {
+            out << "down " << at(a) << "\n";
+            Vec2 p = a;
+            const int moves = 2 + static_cast<int>(unit(random) * 5);
+            for (int m = 0; m < moves; ++m) {
+                p = p + Vec2((unit(random) - 0.5f) * 200, (unit(random) - 0.5f) * 200);
+                out << "wait 0.05\nmove " << at(p) << "\n";
+            }
+            out << "up " << at(p) << "\n";
+        } else if (kind < 0.95f) {
+            out << "down " << at(a) << "\nwait " << 0.2f + unit(random) * 1.5f << "\nup " << at(a) << "\n";
+        } else {
+            out << "background\nwait " << unit(random) * 3 << "\nforeground\n";
+        }
+        out << "wait " << unit(random) * 0.4f << "\n";
+    }
+    return out.str();
+}
+
+int fromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoi(text) : fallback;
+}
+
+using GuideMonkey = testing_support::GuideSession;
+
+// WHIRLIGO_MONKEY_SEEDS seeds from WHIRLIGO_MONKEY_FIRST_SEED (`make monkey` runs many); a
+// failing seed's script is kept in the artefacts folder.
+TEST_F(GuideMonkey, RandomTouchesBetweenTheStepsLeaveTheGuideToFinish) {
+    const int first = fromEnvironment("WHIRLIGO_MONKEY_FIRST_SEED", 1);
+    const int seeds = fromEnvironment("WHIRLIGO_MONKEY_SEEDS", 6);
+    const std::filesystem::path kept = std::filesystem::path(WHIRLIGO_ARTEFACT_DIR) / "guide-monkey";
+    int failed = 0;
+    for (int seed = first; seed < first + seeds; ++seed) {
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        std::map<std::string, std::string> extra;
+        for (const auto& moment : moments())
+            if (std::string(moment.name) != "end") extra[moment.name] = monkeyTouches(random);
+        const std::string scenario = script(extra);
+        if (std::getenv("DBG_MONKEY")) for (auto& [k, v] : extra) { std::printf("== %s\n%s", k.c_str(), v.c_str()); v = "screenshot /tmp/mk/" + k + ".png\n" + v + "screenshot /tmp/mk/" + k + "-after.png\n"; }
+        const std::string scenario2 = script(extra);
+        std::filesystem::remove_all(dir_ / "data");
+        std::filesystem::create_directories(dir_ / "data");
+        engine::Director::getInstance()->getFileUtils().setWritablePath((dir_ / "data").string());
+        Public_universal::getInstance()->setFirstOpen(false);
+        engine::Director::destroyInstance();
+        const ::testing::AssertionResult played = play(std::getenv("DBG_MONKEY") ? scenario2 : scenario);
+        const ::testing::AssertionResult finished = played ? guideFinished() : played;
+        if (finished) continue;
+        ++failed;
+        std::filesystem::create_directories(kept);
+        const std::filesystem::path file = kept / ("seed-" + std::to_string(seed) + ".txt");
+        std::ofstream(file) << scenario;
+        ADD_FAILURE() << "seed " << seed << ": " << finished.message() << " (script: " << file.string() << ")";
+    }
+    std::printf("guide monkey: %d seeds from %d, %d failed\n", seeds, first, failed);
+}
 
 using GuideSessionRun = testing_support::GuideSession;
 

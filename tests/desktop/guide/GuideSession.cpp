@@ -13,7 +13,8 @@ const std::vector<SessionMoment>& GuideSession::moments() {
         // The first gold has lifted the darkening (0.5 s after the swipe); 6 gold, and step 1,
         // come about 3 s after it.
         {"step0_free", "swipe 600 700 300 700 0.1\nwait 1.2\n"},
-        {"step1", "wait 4.8\n"},
+        // Swiped again, as the pointer shows when the spinner has stopped short of 6 gold.
+        {"step1", "swipe 600 700 300 700 0.1\nwait 4.8\n"},
         {"step2", "tap 500 250\nwait 0.3\n"},
         {"step3", "tap 384 1320\nwait 0.5\n"},
         {"step3_opening", "tap 384 783\nwait 0.3\n"},

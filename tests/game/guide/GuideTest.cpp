@@ -12,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
+#include "engine/scene/ClippingNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
@@ -69,7 +70,7 @@ protected:
 };
 
 // The screen a step points into, opened as the steps before it would have.
-enum class Screen { Home, Boxes, Prizes, Upgrade, UpgradeDone };
+enum class Screen { Home, Boxes, Prizes, Upgrade, UpgradeDone, Backpack };
 
 struct StepTouches {
     int step;
@@ -84,6 +85,12 @@ class GuideSteps : public Guide, public ::testing::WithParamInterface<StepTouche
 protected:
     void open(Screen screen) {
         if (screen == Screen::Home) return;
+        if (screen == Screen::Backpack) {
+            // Spinner 10002 waits in the strip, as after the upgrade.
+            data()->setSpinnerInfoToPlist("10002", "SpinnerIsUnLocked", true);
+            home->addOrRefreshBackpacks();
+            return;
+        }
         if (screen == Screen::Upgrade) {
             home->jumpToFunctionInterface(1);
             return;
@@ -133,8 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         StepTouches{7, Screen::UpgradeDone, {{76.8f, 1320}}, {{230.4f, 1320}, {384, 683}, {1, 1320}}},
         StepTouches{8, Screen::Home, {{384, 683}}, {{40, 1166}, {76.8f, 1320}}},
         StepTouches{9, Screen::Home, {{76.8f, 50}}, {{230.4f, 50}, {384, 683}, {3, 50}}},
-        // Only the opened drawer's strip, which lies in the bottom 400 once the layer has risen.
-        StepTouches{11, Screen::Home, {{380, 300}, {76, 20}}, {{384, 900}, {76.8f, 450}}},
+        // Only the spinners of the opened drawer's strip, which lies in the bottom 400 once the
+        // layer has risen.
+        StepTouches{11, Screen::Backpack, {{228, 324}}, {{384, 900}, {76.8f, 450}, {228, 410}}},
         StepTouches{13, Screen::Home, {}, {{384, 683}, {380, 300}, {384, 1320}}}));
 
 TEST_F(Guide, StepZeroEndsItsDarkeningAtTheFirstGoldAndShowsTheGiftAtSix) {
@@ -143,7 +151,8 @@ TEST_F(Guide, StepZeroEndsItsDarkeningAtTheFirstGoldAndShowsTheGiftAtSix) {
     stage.frames(8);
     // The darkening goes; only swipes of the spinner go through until the gift.
     ASSERT_NE(home->guideLayer, nullptr);
-    EXPECT_EQ(home->guideLayer->getChildrenCount(), 0u);
+    for (engine::Node* child : home->guideLayer->getChildren())
+        EXPECT_FALSE(dynamic_cast<engine::ClippingNode*>(child) && child->isVisible());
     EXPECT_TRUE(passes({384, 683}));
     EXPECT_FALSE(passes({40, 1166}));
     EXPECT_FALSE(passes({384, 1320}));
