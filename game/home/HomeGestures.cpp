@@ -316,7 +316,8 @@ std::optional<bool> Home::touchBeganOnSlots() {
 }
 
 void Home::touchBeganOnBackpack(engine::Touch* touch) {
-    if (backpackScrollView) backpackScrollView->setEnabled(true);
+    // During the guide the strip stays where its demonstration points.
+    if (backpackScrollView) backpackScrollView->setEnabled(guideStep < 0);
     // The strip lies below the layer's origin and only shows while the layer is raised.
     if (touchBeginPoint.y >= 0) return;
     for (std::size_t k = 0; k < backpackEntries.size(); ++k) {

@@ -159,12 +159,6 @@ bool onBackpackSpinner(const Home& home, Vec2 p) {
     return false;
 }
 
-void keepStripAt(Home& home, Vec2 offset) {
-    engine::ScrollView* strip = home.backpackScrollView;
-    if (!strip || home.draggedSprite || strip->isDragging() || strip->isAutoScrolling()) return;
-    if (strip->getContentOffset().distance(offset) > 0.5f) strip->setContentOffset(offset, true);
-}
-
 // A screen opened over the Home screen (settings, a feature screen) takes the touches a step on
 // the Home screen needs; the guide closes it instead of waiting for a touch it blocks itself.
 void leadBackHome(Home& home) {
@@ -432,13 +426,8 @@ void Home::openGuide(int step) {
             }
             // Only the spinners of the opened drawer's strip can be touched: the drag starts there.
             addTouchRule(home, layer, [this](Vec2 p) { return p.y >= 0 || !onBackpackSpinner(*this, p); });
-            // The demonstration shows the strip as it stands now; scrolled away, it goes back.
-            const Vec2 shown = backpackScrollView ? backpackScrollView->getContentOffset() : Vec2();
-            watchGold(home, "guide_11", [this, shown] {
-                if (cardSlots.empty() || !cardSlots.front().spinnerNode) {
-                    keepStripAt(*this, shown);
-                    return;
-                }
+            watchGold(home, "guide_11", [this] {
+                if (cardSlots.empty() || !cardSlots.front().spinnerNode) return;
                 unschedule("guide_11");
                 openGuide(12);
             });

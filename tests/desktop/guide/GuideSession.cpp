@@ -23,7 +23,9 @@ const std::vector<SessionMoment>& GuideSession::moments() {
         {"step6", "tap 230.4 1320\nwait 0.5\n"},
         {"step7", "down 384 180\nwait 10.5\nup 384 180\nwait 0.5\n"},
         {"step8", "tap 76.8 1320\nwait 0.5\n"},
-        {"step9", "swipe 600 700 300 700 0.1\nwait 8\n"},
+        // Swiped twice: touches before may have stopped the spinner short of the gold it has
+        // when played as shown.
+        {"step9", "swipe 600 700 300 700 0.1\nwait 5\nswipe 600 700 300 700 0.1\nwait 5\n"},
         {"step10", "tap 76.8 50\nwait 0.3\n"},
         // The drawer is still rising.
         {"step11_opening", "tap 242 583\nwait 0.05\n"},
