@@ -35,6 +35,8 @@ protected:
         data().setCurrentBoxNum(boxes);
         data().setTodayWatchVideoAdTimes(videos);
         home->jumpToFunctionInterface(2);
+        // A new game reaches the box screen in the guide's step 3, which points at the box.
+        if (!guideFinished) home->openGuide(3);
         stage.frames(1);
         ASSERT_NE(screen(), nullptr);
     }
