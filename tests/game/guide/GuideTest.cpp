@@ -12,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
+#include "engine/scene/Armature.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/LayerColor.h"
@@ -27,6 +28,9 @@ namespace {
 using engine::Vec2;
 
 DataHandle* data() { return DataHandle::getInstance(); }
+
+// The screen a step points into, opened as the steps before it would have.
+enum class Screen { Home, Boxes, Prizes, Upgrade, UpgradeDone, Backpack };
 
 /// A new game's Home screen, with a layer just under the guide that takes every touch the
 /// guide lets through.
@@ -54,35 +58,7 @@ protected:
         stage.tap(p);
         return reached > before;
     }
-    // For touches that must reach what lies under the guide: the dialogs, the slots.
-    void removeProbe() { probe->removeFromParent(); }
-    std::size_t dialogs() const {
-        std::size_t n = 0;
-        for (engine::Node* child : home->getChildren()) n += dynamic_cast<PopupLayer*>(child) != nullptr;
-        return n;
-    }
-
-    testing_support::GameStage stage;
-    Home* home = nullptr;
-    float h = 0;
-    engine::RefPtr<engine::LayerColor> probe;
-    int reached = 0;
-};
-
-// The screen a step points into, opened as the steps before it would have.
-enum class Screen { Home, Boxes, Prizes, Upgrade, UpgradeDone, Backpack };
-
-struct StepTouches {
-    int step;
-    Screen screen;
-    std::vector<Vec2> through;  // design points, for H = 1366 with the drawer closed
-    std::vector<Vec2> blocked;
-};
-
-void PrintTo(const StepTouches& c, std::ostream* out) { *out << "step " << c.step; }
-
-class GuideSteps : public Guide, public ::testing::WithParamInterface<StepTouches> {
-protected:
+    // Opens the screen a step points into, as the steps before it would have.
     void open(Screen screen) {
         if (screen == Screen::Home) return;
         if (screen == Screen::Backpack) {
@@ -109,7 +85,31 @@ protected:
         home->currentFunctionLayer->addChild(OpenBoxLayer::create(), 10);
         stage.seconds(0.6f);
     }
+    // For touches that must reach what lies under the guide: the dialogs, the slots.
+    void removeProbe() { probe->removeFromParent(); }
+    std::size_t dialogs() const {
+        std::size_t n = 0;
+        for (engine::Node* child : home->getChildren()) n += dynamic_cast<PopupLayer*>(child) != nullptr;
+        return n;
+    }
+
+    testing_support::GameStage stage;
+    Home* home = nullptr;
+    float h = 0;
+    engine::RefPtr<engine::LayerColor> probe;
+    int reached = 0;
 };
+
+struct StepTouches {
+    int step;
+    Screen screen;
+    std::vector<Vec2> through;  // design points, for H = 1366 with the drawer closed
+    std::vector<Vec2> blocked;
+};
+
+void PrintTo(const StepTouches& c, std::ostream* out) { *out << "step " << c.step; }
+
+class GuideSteps : public Guide, public ::testing::WithParamInterface<StepTouches> {};
 
 // Each step lets through exactly the touches on the thing it points at; a touch that went
 // through but did not reach the thing (the probe took it) leaves the step as it is.
@@ -274,18 +274,52 @@ int brightness(std::uint32_t argb) { return static_cast<int>(((argb >> 16) & 255
 
 }  // namespace
 
-// The darkening covers the screen but for the hole over the thing to touch.
-TEST_F(Guide, TheScreenIsDarkenedButForTheHole) {
+// Step 4's hole lights the whole OK button, corners included.
+TEST_F(Guide, StepFourLightsTheWholeOkButton) {
     removeProbe();
+    open(Screen::Prizes);
+    ASSERT_EQ(home->guideStep, 4);
+    auto& renderer = engine::Director::getInstance()->getRenderer();
+    const std::vector<Vec2> corners = {{239, h / 2 - 485}, {529, h / 2 - 485}, {239, h / 2 - 395}, {529, h / 2 - 395}};
+    std::vector<int> plain;
+    home->guideLayer->setVisible(false);
+    renderer.render(*engine::Director::getInstance()->getRunningScene());
+    for (Vec2 p : corners) plain.push_back(brightness(pixel(p)));
+    home->guideLayer->setVisible(true);
+    renderer.render(*engine::Director::getInstance()->getRunningScene());
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        EXPECT_NEAR(brightness(pixel(corners[i])), plain[i], 6) << corners[i].x << ", " << corners[i].y;
+}
+
+struct HoleCase {
+    int step;
+    Vec2 inHole;  // for H = 1366
+};
+
+void PrintTo(const HoleCase& c, std::ostream* out) { *out << "step " << c.step; }
+
+class GuideHoles : public Guide, public ::testing::WithParamInterface<HoleCase> {};
+
+// The darkening covers the screen but for the hole over the thing to touch.
+TEST_P(GuideHoles, TheScreenIsDarkenedButForTheHole) {
+    const HoleCase& c = GetParam();
+    removeProbe();
+    if (c.step != 0) home->openGuide(c.step);
+    // The pointer stands over the hole.
+    for (engine::Node* child : home->guideLayer->getChildren())
+        if (dynamic_cast<engine::Armature*>(child)) child->setVisible(false);
     auto& renderer = engine::Director::getInstance()->getRenderer();
     const engine::Vec2 outside(100, 1000);
-    const engine::Vec2 inHole(200, h / 2);
     home->guideLayer->setVisible(false);
     renderer.render(*engine::Director::getInstance()->getRunningScene());
     const int plainOutside = brightness(pixel(outside));
-    const int plainHole = brightness(pixel(inHole));
+    const int plainHole = brightness(pixel(c.inHole));
     home->guideLayer->setVisible(true);
     renderer.render(*engine::Director::getInstance()->getRunningScene());
     EXPECT_LT(brightness(pixel(outside)), plainOutside * 3 / 4);
-    EXPECT_NEAR(brightness(pixel(inHole)), plainHole, 6);
+    EXPECT_NEAR(brightness(pixel(c.inHole)), plainHole, 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, GuideHoles,
+                         ::testing::Values(HoleCase{0, {200, 683}}, HoleCase{1, {455, 250}}, HoleCase{2, {320, 1320}},
+                                           HoleCase{9, {60, 50}}, HoleCase{12, {698, 1121}}));
