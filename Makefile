@@ -2,7 +2,7 @@
 PRESETS := default asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-arm64 run test test-arm64 bench fuzz fuzz-boxes soak build build-asan clean
+.PHONY: deps deps-arm64 run test test-arm64 bench fuzz fuzz-boxes soak monkey build build-asan clean
 
 deps:
 	@scripts/install-deps
@@ -57,6 +57,14 @@ fuzz: deps
 # of `make test`. WHIRLIGO_SOAK_OPENINGS and WHIRLIGO_SOAK_SEED change the run.
 fuzz-boxes: build
 	build/default/tests/soak_boxes
+
+# The guide's first session with random touches between its steps, MONKEY_SEEDS seeds from
+# MONKEY_FIRST_SEED; `make test` runs 6 of them.
+MONKEY_SEEDS ?= 2000
+MONKEY_FIRST_SEED ?= 1
+monkey: build
+	WHIRLIGO_MONKEY_SEEDS=$(MONKEY_SEEDS) WHIRLIGO_MONKEY_FIRST_SEED=$(MONKEY_FIRST_SEED) \
+	  build/default/tests/desktop_guide_tests --gtest_filter='GuideMonkey.*'
 
 clean:
 	rm -rf build

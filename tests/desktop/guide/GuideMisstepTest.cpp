@@ -210,14 +210,12 @@ TEST_F(GuideMonkey, RandomTouchesBetweenTheStepsLeaveTheGuideToFinish) {
         for (const auto& moment : moments())
             if (std::string(moment.name) != "end") extra[moment.name] = monkeyTouches(random);
         const std::string scenario = script(extra);
-        if (std::getenv("DBG_MONKEY")) for (auto& [k, v] : extra) { std::printf("== %s\n%s", k.c_str(), v.c_str()); v = "screenshot /tmp/mk/" + k + ".png\n" + v + "screenshot /tmp/mk/" + k + "-after.png\n"; }
-        const std::string scenario2 = script(extra);
         std::filesystem::remove_all(dir_ / "data");
         std::filesystem::create_directories(dir_ / "data");
         engine::Director::getInstance()->getFileUtils().setWritablePath((dir_ / "data").string());
         Public_universal::getInstance()->setFirstOpen(false);
         engine::Director::destroyInstance();
-        const ::testing::AssertionResult played = play(std::getenv("DBG_MONKEY") ? scenario2 : scenario);
+        const ::testing::AssertionResult played = play(scenario);
         const ::testing::AssertionResult finished = played ? guideFinished() : played;
         if (finished) continue;
         ++failed;

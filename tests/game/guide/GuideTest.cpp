@@ -323,3 +323,22 @@ TEST_P(GuideHoles, TheScreenIsDarkenedButForTheHole) {
 INSTANTIATE_TEST_SUITE_P(Table, GuideHoles,
                          ::testing::Values(HoleCase{0, {200, 683}}, HoleCase{1, {455, 250}}, HoleCase{2, {320, 1320}},
                                            HoleCase{9, {60, 50}}, HoleCase{12, {698, 1121}}));
+
+namespace {
+
+// On a tall phone step 0's pointer keeps its place under the spinner, where the swipe begins.
+TEST(GuideOnATallPhone, StepZerosPointerStandsUnderTheSpinner) {
+    testing_support::GameStage stage(engine::Size(1080, 2340));
+    Home* home = stage.startHome();
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->mainSpinner, nullptr);
+    engine::Node* pointer = nullptr;
+    for (engine::Node* child : home->guideLayer->getChildren())
+        if (dynamic_cast<engine::Armature*>(child)) pointer = child;
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_GT(home->visibleSize.height, 1600);
+    EXPECT_FLOAT_EQ(pointer->getPositionX(), 384);
+    EXPECT_FLOAT_EQ(home->mainSpinner->getPositionY() - pointer->getPositionY(), 683 - 320);
+}
+
+}  // namespace
