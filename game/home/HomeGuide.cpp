@@ -47,8 +47,6 @@ constexpr float kCheckSeconds = 0.1f;
 // Step 0's pointer stands where a swipe begins, this far below the spinner's centre: at
 // (384, 320) on a screen 1366 high.
 constexpr float kSwipePointerBelow = 363;
-// Marks the guide's own moves of the Home layer and the main spinner.
-constexpr int kGuideMoveTag = 7047;
 constexpr int kUpgradeFunction = 1;
 constexpr int kBoxFunction = 2;
 constexpr const char* kPointerFile = "res/ani/yindao/yindao.ExportJson";
@@ -170,18 +168,6 @@ void leadBackHome(Home& home) {
 
 bool stepOnHome(int step) { return step <= 2 || step >= 8; }
 
-void stopGuideMoves(Home& home) {
-    for (engine::Node* node : {static_cast<engine::Node*>(&home), static_cast<engine::Node*>(home.mainSpinner)}) {
-        if (!node) continue;
-        while (engine::Action* move = node->getActionByTag(kGuideMoveTag)) node->stopAction(move);
-    }
-}
-
-engine::Action* tagged(engine::Action* action) {
-    action->setTag(kGuideMoveTag);
-    return action;
-}
-
 void setHandle(Home& home, bool open) {
     if (!home.drawerHandle) return;
     home.drawerHandle->setName(open ? "down" : "up");
@@ -191,8 +177,7 @@ void setHandle(Home& home, bool open) {
 void moveMainSpinner(Home& home, bool drawerOpen) {
     if (!home.mainSpinner) return;
     const float h = home.visibleSize.height;
-    home.mainSpinner->runAction(
-        tagged(engine::MoveTo::create(kMoveSeconds, Vec2(384, drawerOpen ? h / 2 - kSpinnerDrop : h / 2))));
+    home.mainSpinner->runAction(engine::MoveTo::create(kMoveSeconds, Vec2(384, drawerOpen ? h / 2 - kSpinnerDrop : h / 2)));
 }
 
 // The Home layer raised or lowered as the drawer would be, the handle renamed when it is there.
@@ -411,10 +396,9 @@ void Home::openGuide(int step) {
             break;
         }
         case 11: {
-            stopGuideMoves(home);
             layer->setPosition(Vec2(0, -kDrawerLift));
             addDarkening(layer, "res/guide/yuan330.png", Vec2(153, 350));
-            runAction(tagged(drawerMove(home, true)));
+            runAction(drawerMove(home, true));
             moveMainSpinner(home, true);
             if (engine::Sprite* demo = QuickC::addSprite("res/spinner/02.png", 228, 299, 4, layer)) {
                 demo->setScale(0.25f);
@@ -434,9 +418,8 @@ void Home::openGuide(int step) {
             break;
         }
         case 12: {
-            stopGuideMoves(home);
             addDarkening(layer, "res/guide/yuan330.png", Vec2(698, h - 245), 0.8f);
-            runAction(tagged(drawerMove(home, false)));
+            runAction(drawerMove(home, false));
             moveMainSpinner(home, false);
             addTouchRule(home, layer, [this](Vec2) {
                 openGuide(13);
@@ -445,12 +428,10 @@ void Home::openGuide(int step) {
             break;
         }
         case 13: {
-            // A touch during step 12's closing move starts this one from wherever the move got to.
-            stopGuideMoves(home);
             layer->addChild(engine::LayerColor::create(engine::Color4B{0, 0, 0, 128}));
             addTouchRule(home, layer, [](Vec2) { return true; });
             moveMainSpinner(home, true);
-            runAction(tagged(engine::Sequence::create(
+            runAction(engine::Sequence::create(
                 drawerMove(home, true,
                            [this] {
                                if (backpackScrollView) backpackScrollView->scrollToPercentVertical(100, 1.0f, false);
@@ -459,7 +440,7 @@ void Home::openGuide(int step) {
                 drawerMove(home, false, [this] {
                     if (backpackScrollView) backpackScrollView->scrollToPercentVertical(0, 0, false);
                     openGuide(14);
-                }))));
+                })));
             break;
         }
         case 14:

@@ -21,6 +21,8 @@
 #include "home/Home.h"
 #include "support/GameStage.h"
 #include "screens/boxes/OpenBoxLayer.h"
+#include "screens/boxes/kaixiangLayer.h"
+#include "screens/settings/SetUpLayer.h"
 #include "ui/PopupLayer.h"
 
 namespace {
@@ -232,6 +234,45 @@ TEST_F(Guide, ASpinnerInSlotZeroEndsStepElevenAndTheLooksEndTheGuide) {
     EXPECT_FLOAT_EQ(home->getPositionY(), home->visibleOrigin.y);
     EXPECT_EQ(home->drawerHandle->getName(), "up");
     EXPECT_FALSE(passes({384, 683}) && home->guideLayer == nullptr);
+}
+
+// A screen left open over the Home screen (settings, a feature screen built before the gift)
+// would take the touches of the step; the guide closes it when such a step starts.
+TEST_F(Guide, AStepOnTheHomeScreenClosesTheScreensLeftOverIt) {
+    removeProbe();
+    home->jumpToFunctionInterface(2);
+    home->addChild(SetUpLayer::create(), 35);
+    stage.frames(2);
+    home->openGuide(1);
+    stage.frames(2);
+    EXPECT_EQ(home->currentFunctionLayer, home);
+    for (engine::Node* child : home->getChildren()) EXPECT_EQ(dynamic_cast<SetUpLayer*>(child), nullptr);
+    // The gift, then Boxes: the box screen is built afresh, with the gift's box to open.
+    stage.tap(Vec2(500, 250));
+    stage.tap(Vec2(384, h - 46));
+    stage.frames(2);
+    EXPECT_EQ(home->guideStep, 3);
+    const auto* boxes = dynamic_cast<kaixiangLayer*>(home->currentFunctionLayer);
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_TRUE(boxes->canOpenBox);
+}
+
+// A touch while step 12 closes the drawer starts the look at the backpack from there; the
+// guide still ends with the drawer closed.
+TEST_F(Guide, ATouchDuringStepTwelvesMoveStillEndsWithTheDrawerClosed) {
+    data()->setCardslotInfoToPlist(0, "isSlotUnLocked", true);
+    home->addOrRefreshSlots();
+    home->openGuide(11);
+    stage.frames(12);
+    home->openGuide(12);
+    stage.frames(3);
+    EXPECT_FALSE(passes({384, 683}));
+    EXPECT_EQ(home->guideStep, 13);
+    stage.seconds(4);
+    EXPECT_TRUE(data()->getIsGuideFinish());
+    EXPECT_FLOAT_EQ(home->getPositionY(), home->visibleOrigin.y);
+    EXPECT_FLOAT_EQ(home->mainSpinner->getPositionY(), h / 2);
+    EXPECT_EQ(home->drawerHandle->getName(), "up");
 }
 
 TEST_F(Guide, AGuideLeftInStepElevenStartsAgainFromAFreshGame) {
