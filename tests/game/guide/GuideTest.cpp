@@ -382,4 +382,25 @@ TEST(GuideOnATallPhone, StepZerosPointerStandsUnderTheSpinner) {
     EXPECT_FLOAT_EQ(home->mainSpinner->getPositionY() - pointer->getPositionY(), 683 - 320);
 }
 
+// On a tablet's crop the settings and prop buttons lie inside the spinner area; step 0 still
+// lets only the spinner be touched.
+TEST(GuideOnATablet, StepZeroKeepsTheButtonsInTheSpinnerAreaBlocked) {
+    testing_support::GameStage stage(engine::Size(768, 1024));
+    Home* home = stage.startHome();
+    ASSERT_NE(home, nullptr);
+    const float h = home->visibleSize.height;
+    const Vec2 lift = home->getPosition();
+    ASSERT_TRUE(home->spinnerTouchArea().containsPoint(Vec2(40, h - 200)));
+    data()->setCurrentAutoSpeedPropNum(1);
+    data()->setCurrentGoldPropNum(1);
+    for (const Vec2 p : {Vec2(40, h - 200), Vec2(698, h - 180), Vec2(698, h - 300)}) {
+        stage.tap(p + lift);
+        stage.frames(2);
+        for (engine::Node* child : home->getChildren()) EXPECT_EQ(dynamic_cast<SetUpLayer*>(child), nullptr);
+    }
+    EXPECT_EQ(data()->getCurrentAutoSpeedPropNum(), 1);
+    EXPECT_EQ(data()->getCurrentGoldPropNum(), 1);
+    EXPECT_EQ(home->guideStep, 0);
+}
+
 }  // namespace
