@@ -71,7 +71,7 @@ void PopupLayer::fitOnPanel(engine::Label* label) {
 
 engine::Menu* PopupLayer::addButton(const std::string& picture, float x, float y, const Action& action) {
     return QuickC::addMenuImage(picture + "01_03.png", picture + "02_03.png", x, y, 1, this,
-                         [action](engine::Ref*) { action(); }, false);
+                                [action](engine::Ref*) { action(); }, false);
 }
 
 void PopupLayer::close(const Action& then) {

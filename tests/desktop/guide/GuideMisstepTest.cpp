@@ -12,8 +12,8 @@
 #include "GuideSession.h"
 #include "app/Public_universal.h"
 #include "engine/base/Director.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/base/Geometry.h"
+#include "engine/platform/FileUtils.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ const std::vector<Button> kMenu = {{"home", {76.8f, 1320}},
                                    {"shop", {691.2f, 1320}}};
 const std::vector<Button> kBoxes = {{"box", {384, 783}}, {"buy", {384, 313}}};
 const std::vector<Button> kPrizes = {{"ok", {384, 243}}, {"reopen", {384, 683}}};
-const std::vector<Button> kUpgrade = {{"upgrade_button", {384, 180}}, {"upgrade_drawer", {384, 14}}, {"upgrade_spinner", {384, 683}}};
+const std::vector<Button> kUpgrade = {
+    {"upgrade_button", {384, 180}}, {"upgrade_drawer", {384, 14}}, {"upgrade_spinner", {384, 683}}};
 const std::vector<Button> kDialog = {{"yes", {242, 583}}, {"no", {526, 583}}};
 // The Home layer raised by the opened drawer.
 const std::vector<Button> kRaised = {{"slot0", {76.8f, 450}}, {"slot1", {230.4f, 450}}, {"slot2", {384, 450}},
