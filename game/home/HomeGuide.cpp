@@ -1,4 +1,5 @@
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -330,8 +331,9 @@ void Home::openGuide(int step) {
             engine::Armature* pointer = addPointer(layer, 2, Vec2(384, spinnerY - kSwipePointerBelow), 2);
             addTouchRule(home, layer, spinnerAreaOnly(home));
             if (step == 0) {
-                float lastRotation = mainSpinner ? mainSpinner->getRotation() : 0;
-                watchGold(home, "guide_0", [this, dark, pointer, lastRotation]() mutable {
+                // Shared: the scheduler calls a copy of the check each time.
+                auto lastRotation = std::make_shared<float>(mainSpinner ? mainSpinner->getRotation() : 0);
+                watchGold(home, "guide_0", [this, dark, pointer, lastRotation] {
                     const std::int64_t g = gold();
                     if (g >= 6) {
                         unschedule("guide_0");
@@ -342,9 +344,9 @@ void Home::openGuide(int step) {
                     // The player now spins freely: the darkening goes, the spinner-only rule
                     // stays, and the pointer shows again while the spinner stands still.
                     dark->setVisible(false);
-                    const float rotation = mainSpinner ? mainSpinner->getRotation() : lastRotation;
-                    if (pointer) pointer->setVisible(rotation == lastRotation);
-                    lastRotation = rotation;
+                    const float rotation = mainSpinner ? mainSpinner->getRotation() : *lastRotation;
+                    if (pointer) pointer->setVisible(rotation == *lastRotation);
+                    *lastRotation = rotation;
                 });
             } else {
                 watchGold(home, "guide_8", [this] {

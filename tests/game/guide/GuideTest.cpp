@@ -10,6 +10,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/base/View.h"
 #include "engine/render/Renderer.h"
+#include "engine/actions/RotateBy.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/scene/Armature.h"
@@ -168,6 +169,21 @@ TEST_F(Guide, StepZeroEndsItsDarkeningAtTheFirstGoldAndShowsTheGiftAtSix) {
     stage.tap(Vec2(500, 250));
     EXPECT_EQ(data()->getCurrentBoxNum(), 1);
     EXPECT_NE(home->guideLayer, step1.get());
+}
+
+// Stopped short of 6 gold, the spinner needs another swipe: the pointer shows it again.
+TEST_F(Guide, StepZerosPointerShowsAgainWhileTheSpinnerStandsStill) {
+    engine::Node* pointer = nullptr;
+    for (engine::Node* child : home->guideLayer->getChildren())
+        if (dynamic_cast<engine::Armature*>(child)) pointer = child;
+    ASSERT_NE(pointer, nullptr);
+    data()->setAllSpinnerGold(3);
+    home->mainSpinner->runAction(engine::RotateBy::create(2, 700));
+    stage.frames(30);
+    EXPECT_FALSE(pointer->isVisible());
+    stage.seconds(2);
+    EXPECT_TRUE(pointer->isVisible());
+    EXPECT_EQ(home->guideStep, 0);
 }
 
 TEST_F(Guide, StepEightWaitsForA101GoldAndThenOffersSlotZero) {
