@@ -6,11 +6,11 @@
 
 #include "app/Public_Desktop.h"
 #include "data/DataHandle.h"
+#include "engine/actions/RotateBy.h"
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/View.h"
 #include "engine/render/Renderer.h"
-#include "engine/actions/RotateBy.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouchOneByOne.h"
 #include "engine/scene/Armature.h"
@@ -20,10 +20,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
-#include "support/GameStage.h"
 #include "screens/boxes/OpenBoxLayer.h"
 #include "screens/boxes/kaixiangLayer.h"
 #include "screens/settings/SetUpLayer.h"
+#include "support/GameStage.h"
 #include "ui/PopupLayer.h"
 
 namespace {
@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepTouches{0, Screen::Home, {{384, 683}, {20, 160}, {748, 940}}, {{40, 1166}, {230.4f, 1320}, {384, 100}, {384, 960}}},
         StepTouches{1, Screen::Home, {}, {{384, 683}, {40, 1166}, {100, 250}}},
         // Only function button 2 (the boxes), edge to edge; button 1 is held back.
-        StepTouches{2, Screen::Home, {{384, 1320}, {309.2f, 1300}, {458.8f, 1300}}, {{230.4f, 1320}, {537.6f, 1320}, {384, 683}, {308.8f, 1300}, {459.4f, 1300}}},
+        StepTouches{2, Screen::Home, {{384, 1320}, {309.2f, 1300}, {458.8f, 1300}},
+                    {{230.4f, 1320}, {537.6f, 1320}, {384, 683}, {308.8f, 1300}, {459.4f, 1300}}},
         StepTouches{3, Screen::Boxes, {{384, 783}}, {{100, 783}, {384, 1320}}},
         StepTouches{4, Screen::Prizes, {{384, 293}}, {{384, 683}, {100, 293}, {384, 299}}},
         StepTouches{5, Screen::Home, {{230.4f, 1320}}, {{384, 1320}, {76.8f, 1320}, {155.2f, 1320}}},
