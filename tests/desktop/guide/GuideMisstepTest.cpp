@@ -199,11 +199,14 @@ int fromEnvironment(const char* name, int fallback) {
 using GuideMonkey = testing_support::GuideSession;
 
 // WHIRLIGO_MONKEY_SEEDS seeds from WHIRLIGO_MONKEY_FIRST_SEED (`make monkey` runs many); a
-// failing seed's script is kept in the artefacts folder.
+// failing seed's script is kept in the artefacts folder, and the running one's in
+// "running.txt" there until it has passed, so a crash leaves it behind.
 TEST_F(GuideMonkey, RandomTouchesBetweenTheStepsLeaveTheGuideToFinish) {
     const int first = fromEnvironment("WHIRLIGO_MONKEY_FIRST_SEED", 1);
     const int seeds = fromEnvironment("WHIRLIGO_MONKEY_SEEDS", 6);
     const std::filesystem::path kept = std::filesystem::path(WHIRLIGO_ARTEFACT_DIR) / "guide-monkey";
+    std::filesystem::create_directories(kept);
+    const std::filesystem::path running = kept / "running.txt";
     int failed = 0;
     for (int seed = first; seed < first + seeds; ++seed) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
@@ -216,12 +219,14 @@ TEST_F(GuideMonkey, RandomTouchesBetweenTheStepsLeaveTheGuideToFinish) {
         engine::Director::getInstance()->getFileUtils().setWritablePath((dir_ / "data").string());
         Public_universal::getInstance()->setFirstOpen(false);
         engine::Director::destroyInstance();
+        const std::filesystem::path file = kept / ("seed-" + std::to_string(seed) + ".txt");
+        std::filesystem::remove(file);
+        std::ofstream(running) << "# seed " << seed << "\n" << scenario;
         const ::testing::AssertionResult played = play(scenario);
         const ::testing::AssertionResult finished = played ? guideFinished() : played;
+        std::filesystem::remove(running);
         if (finished) continue;
         ++failed;
-        std::filesystem::create_directories(kept);
-        const std::filesystem::path file = kept / ("seed-" + std::to_string(seed) + ".txt");
         std::ofstream(file) << scenario;
         ADD_FAILURE() << "seed " << seed << ": " << finished.message() << " (script: " << file.string() << ")";
     }
