@@ -221,7 +221,9 @@ void dropFromBackpack(Home& home) {
     const engine::Vec2 p = draggedPoint(home);
     // Every write of the drop, and the main spinner id the rebuild stores, in one commit.
     CommitScope commit;
-    if (droppedOnMainSpinner(home, p)) {
+    // During the guide a spinner from the strip goes only into a slot: swapped with the main
+    // spinner, it would leave the cell the guide points at empty.
+    if (home.guideStep < 0 && droppedOnMainSpinner(home, p)) {
         setSpinnerUsed(home.mainSpinner->getName(), false);
         setSpinnerUsed(spinnerId, true);
         showBackpackCell(home, home.mainSpinner->getTag());

@@ -90,6 +90,9 @@ std::vector<Misstep> missteps() {
         // Taps during a step's own animation.
         {"box_again_while_it_opens", "step3_opening", tap({384, 783})},
         {"drag_while_the_drawer_rises", "step11_opening", "down 228 324\nmove 120 420\nup 120 420\nwait 0.3\n"},
+        // The strip's spinner dropped on the main spinner instead of slot 0 (found by the monkey).
+        {"strip_spinner_onto_the_main_spinner", "step11",
+         "down 228 324\nwait 0.05\nmove 300 500\nwait 0.05\nmove 387 745\nup 387 745\nwait 0.3\n"},
     };
     const std::vector<ScreenAt> screens = {
         {"step0", kHome, "spinner"},
