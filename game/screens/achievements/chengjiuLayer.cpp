@@ -164,17 +164,35 @@ int randomLockedSpinner(const std::vector<SpinnerModel>& spinners) {
     return drawn.empty() ? -1 : locked[static_cast<std::size_t>(drawn.front())];
 }
 
-void payFirstPurchase() {
-    DataHandle& data = *DataHandle::getInstance();
-    data.setCurrentBoxNum(data.getCurrentBoxNum() + 10);
-    const std::vector<SpinnerModel> spinners = data.getSpinnerAllInfoFromPlist();
-    const int position = randomLockedSpinner(spinners);
-    if (position < 0) {
-        data.setCurrentBoxNum(data.getCurrentBoxNum() + 10);
-        return;
+// Boxes and diamonds a claim may pay: counts the store takes (not below 0) within 32 bits.
+bool holdable(std::int64_t count) { return count >= 0 && count <= std::numeric_limits<int>::max(); }
+
+// What a claim pays. A spinner is drawn (and the boxes doubled without one) before anything is
+// stored, so that the whole claim can be checked first.
+struct Reward {
+    std::int64_t boxes = 0;
+    std::int64_t diamonds = 0;
+    std::string spinnerId;
+};
+
+Reward rewardFor(int kind, int achievement) {
+    Reward reward;
+    switch (kind) {
+        case Series: reward.boxes = 1; break;
+        case FirstPurchase: {
+            reward.boxes = 10;
+            const std::vector<SpinnerModel> spinners = DataHandle::getInstance()->getSpinnerAllInfoFromPlist();
+            const int position = randomLockedSpinner(spinners);
+            if (position < 0) {
+                reward.boxes = 20;
+            } else {
+                reward.spinnerId = QuickC::int2str(spinners[static_cast<std::size_t>(position)].spinnerIndex);
+            }
+            break;
+        }
+        default: reward.diamonds = rewardOf(achievement); break;
     }
-    data.setSpinnerInfoToPlist(QuickC::int2str(spinners[static_cast<std::size_t>(position)].spinnerIndex),
-                               "SpinnerIsUnLocked", true);
+    return reward;
 }
 
 }  // namespace
@@ -292,15 +310,31 @@ void chengjiuLayer::changeRewardNumUI(int amount, engine::Node* parent, float ce
 
 void chengjiuLayer::claim(int kind, int achievement, const std::vector<int>& current) {
     if (kind < 0 || kind >= kKindCount || static_cast<std::size_t>(kind) >= current.size()) return;
+    DataHandle& data = *DataHandle::getInstance();
+    // Everything the claim will do is checked before it takes anything: it is paid whole, with
+    // the kind moved on, or not at all.
+    const int number = current[static_cast<std::size_t>(kind)];
+    const std::vector<int> stored = data.getAchIndexNumVecFromPlist();
+    if (static_cast<std::size_t>(kind) >= stored.size() || stored[static_cast<std::size_t>(kind)] != number ||
+        !isOpen(kind, number)) {
+        engine::warn("chengjiuLayer: kind %d does not offer achievement %d now; nothing paid", kind, number);
+        return;
+    }
+    const Reward reward = rewardFor(kind, achievement);
+    const std::int64_t boxes = std::int64_t{data.getCurrentBoxNum()} + reward.boxes;
+    const std::int64_t diamonds = std::int64_t{data.getCurrentDiamondNum()} + reward.diamonds;
+    if (!holdable(boxes) || !holdable(diamonds)) {
+        engine::warn("chengjiuLayer: the reward of achievement %d would make %lld boxes and %lld diamonds, which "
+                     "cannot be held; nothing paid",
+                     achievement, static_cast<long long>(boxes), static_cast<long long>(diamonds));
+        return;
+    }
     {
         CommitScope commit;
-        DataHandle& data = *DataHandle::getInstance();
-        switch (kind) {
-            case Series: data.setCurrentBoxNum(data.getCurrentBoxNum() + 1); break;
-            case FirstPurchase: payFirstPurchase(); break;
-            default: data.setCurrentDiamondNum(data.getCurrentDiamondNum() + rewardOf(achievement)); break;
-        }
-        data.setAchIndexNumToPlist(kind, current[static_cast<std::size_t>(kind)] + 1);
+        if (reward.boxes > 0) data.setCurrentBoxNum(static_cast<int>(boxes));
+        if (reward.diamonds > 0) data.setCurrentDiamondNum(static_cast<int>(diamonds));
+        if (!reward.spinnerId.empty()) data.setSpinnerInfoToPlist(reward.spinnerId, "SpinnerIsUnLocked", true);
+        data.setAchIndexNumToPlist(kind, number + 1);
     }
     rememberScrollPosition();
     addOrRefreshAch();

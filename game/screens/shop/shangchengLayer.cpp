@@ -1,5 +1,8 @@
 #include "screens/shop/shangchengLayer.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "data/CommitScope.h"
 #include "data/DataHandle.h"
 #include "engine/actions/BezierTo.h"
@@ -62,16 +65,24 @@ engine::Vec2 buttonPosition(int index, float visibleHeight) {
     return {index % 2 == 0 ? 192.0f : 576.0f, index < 2 ? visibleHeight / 2 + 40 : visibleHeight / 2 - 300};
 }
 
-void addGoods(const Offer& offer) {
+// The goods held now, and the setter that stores a new count of them.
+struct Stock {
+    int held;
+    void (DataHandle::*store)(int);
+};
+
+Stock stockOf(Goods goods) {
     DataHandle& data = *DataHandle::getInstance();
-    switch (offer.goods) {
-        case Goods::GoldProps: data.setCurrentGoldPropNum(data.getCurrentGoldPropNum() + offer.amount); break;
-        case Goods::SpeedProps:
-            data.setCurrentAutoSpeedPropNum(data.getCurrentAutoSpeedPropNum() + offer.amount);
-            break;
-        case Goods::Boxes: data.setCurrentBoxNum(data.getCurrentBoxNum() + offer.amount); break;
+    switch (goods) {
+        case Goods::GoldProps: return {data.getCurrentGoldPropNum(), &DataHandle::setCurrentGoldPropNum};
+        case Goods::SpeedProps: return {data.getCurrentAutoSpeedPropNum(), &DataHandle::setCurrentAutoSpeedPropNum};
+        case Goods::Boxes: break;
     }
+    return {data.getCurrentBoxNum(), &DataHandle::setCurrentBoxNum};
 }
+
+// A count the store would refuse (below 0) or that passes the 32-bit limit.
+bool outOfRange(std::int64_t count) { return count < 0 || count > std::numeric_limits<int>::max(); }
 
 const char* inLanguage(const char* chinese, const char* english) {
     return DataHandle::getInstance()->getLanguageIndex() == 0 ? chinese : english;
@@ -90,7 +101,8 @@ bool shangchengLayer::init() {
 void shangchengLayer::onEnter() {
     SceneLayer::onEnter();
     QuickC::addSprite("res/mall/zuanshishu_03.png", 668, visibleSize.height - 150, 1, this);
-    changeDiamondNumUI(DataHandle::getInstance()->getCurrentDiamondNum());
+    // Only drawn: a count the 32 bits do not hold (or text) stays as it is stored.
+    drawDiamondCounter(DataHandle::getInstance()->getCurrentDiamondNum());
     createDiamondBuyLayer();
 }
 
@@ -162,13 +174,25 @@ void shangchengLayer::buyOffer(int offer) {
         engine::log("shangchengLayer: %d diamonds, offer %d needs %d; nothing bought", diamonds, offer, o.price);
         return;
     }
+    // Checked before anything is taken: the diamonds go only with the goods.
+    const Stock stock = stockOf(o.goods);
+    const std::int64_t goods = std::int64_t{stock.held} + o.amount;
+    if (outOfRange(goods)) {
+        engine::warn("shangchengLayer: offer %d would make %lld of its goods, which cannot be held; nothing bought",
+                     offer, static_cast<long long>(goods));
+        return;
+    }
     CommitScope commit;
-    addGoods(o);
+    (data.*stock.store)(static_cast<int>(goods));
     changeDiamondNumUI(diamonds - o.price);
 }
 
 void shangchengLayer::changeDiamondNumUI(int count) {
     DataHandle::getInstance()->setCurrentDiamondNum(count);
+    drawDiamondCounter(count);
+}
+
+void shangchengLayer::drawDiamondCounter(int count) {
     if (count > kCounterLimit) {
         engine::log("钻石数量%d超过9999，显示9999", count);
         count = kCounterLimit;

@@ -57,6 +57,8 @@ struct StandSpinner {
     int upgradeIndex = 0;
     bool upgraded = false;
     bool upgradeOwned = false;
+    // The model it upgrades into is in the catalogue (with an owned flag to set).
+    bool upgradeKnown = false;
 };
 
 StandSpinner readStand(const engine::Sprite* spinner) {
@@ -67,9 +69,27 @@ StandSpinner readStand(const engine::Sprite* spinner) {
     s.level = data->getSpinnerInfoFromPlist(id, "SpinnerLevel").asInt();
     s.upgradeIndex = data->getSpinnerInfoFromPlist(id, "SpinnerUpgradeIndex").asInt();
     s.upgraded = data->getSpinnerInfoFromPlist(id, "SpinnerIsUpgraded").asBool();
-    if (s.upgradeIndex >= 1)
-        s.upgradeOwned = data->getSpinnerInfoFromPlist(std::to_string(s.upgradeIndex), "SpinnerIsUnLocked").asBool();
+    if (s.upgradeIndex >= 1) {
+        const engine::Value owned = data->getSpinnerInfoFromPlist(std::to_string(s.upgradeIndex), "SpinnerIsUnLocked");
+        s.upgradeKnown = !owned.isNull();
+        s.upgradeOwned = owned.asBool();
+    }
     return s;
+}
+
+// Why the upgrade of `id` cannot be stored as a whole; nothing when it can.
+const char* unstorable(const std::string& id, std::int64_t goldAfter) {
+    DataHandle* data = DataHandle::getInstance();
+    const engine::Value upgraded = data->getSpinnerInfoFromPlist(id, "SpinnerIsUpgraded");
+    if (upgraded.isNull()) return "the spinner has no upgraded flag";
+    if (upgraded.asBool()) return "the spinner is upgraded already";
+    const int next = data->getSpinnerInfoFromPlist(id, "SpinnerUpgradeIndex").asInt();
+    const engine::Value owned = next >= 1 ? data->getSpinnerInfoFromPlist(std::to_string(next), "SpinnerIsUnLocked")
+                                          : engine::Value();
+    if (owned.isNull()) return "the model it upgrades into is not in the catalogue";
+    if (owned.asBool()) return "the model it upgrades into is owned already";
+    if (goldAfter < 0) return "the gold does not cover the cost";
+    return nullptr;
 }
 
 struct Hint {
@@ -82,7 +102,8 @@ struct Hint {
 std::optional<Hint> refusalOf(const StandSpinner& s, std::int64_t shownGold, std::int64_t cost, bool chinese) {
     const char* font = chinese ? kChineseFont : kEnglishFont;
     const Refusal* refusal = nullptr;
-    if (s.upgradeIndex < 1) {
+    // A model missing from the catalogue (an edited table) cannot be upgraded into either.
+    if (s.upgradeIndex < 1 || !s.upgradeKnown) {
         refusal = &kTopLevel;
     } else if (s.upgraded) {
         refusal = &kUpgradedAlready;
@@ -160,6 +181,10 @@ void shengjiLayer::pressUpgradeButton(engine::Vec2 point) {
         return;
     }
     const StandSpinner stand = readStand(upgradeSpinner);
+    if (stand.upgradeIndex >= 1 && !stand.upgradeKnown) {
+        engine::warn("shengjiLayer: spinner %s upgrades into %d, which is not in the catalogue",
+                     upgradeSpinner->getName().c_str(), stand.upgradeIndex);
+    }
     const std::int64_t cost = getReduceGoldNumByLevel(stand.level);
     if (const std::optional<Hint> refusal = refusalOf(stand, goldData->getTagN(), cost, languageIndex == 0)) {
         showTishiLabel(refusal->text, refusal->size, 10, refusal->font);
@@ -261,6 +286,13 @@ void shengjiLayer::upgradeSuccess() {
     const std::string next = std::to_string(data->getSpinnerInfoFromPlist(upgraded, "SpinnerUpgradeIndex").asInt());
     // Gold earned since the last follow-up is kept, not overwritten by the shown amount.
     monitorAndUpdateGoldNum(0);
+    // The tables may have changed during the ten seconds: all of it is stored, or nothing.
+    if (const char* why = unstorable(upgraded, goldData->getTagN())) {
+        engine::warn("shengjiLayer: the upgrade of spinner %s is not stored (%s); no gold is taken", upgraded.c_str(), why);
+        resetUpgradeData();
+        acceptsTouches = true;
+        return;
+    }
     {
         CommitScope commit;
         data->setSpinnerInfoToPlist(upgraded, "SpinnerIsUpgraded", true);
