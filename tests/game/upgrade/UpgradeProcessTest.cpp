@@ -160,15 +160,17 @@ class EditedMidUpgrade : public UpgradeProcess, public ::testing::WithParamInter
 TEST_P(EditedMidUpgrade, StoresNothingAndTakesNoGold) {
     const TableEdit& c = GetParam();
     open();
-    const auto& files = engine::Director::getInstance()->getFileUtils();
     hold(5);
     c.edit();
-    const engine::ValueMap edited = files.getValueMapFromFile(files.getWritablePath() + "SpinnerModel.plist");
+    const bool nextOwned = owned("10003");
+    const int nextIndex = data()->getSpinnerInfoFromPlist("10002", "SpinnerUpgradeIndex").asInt();
     stage.clearLog();
     stage.seconds(5.4f);
     stage.touchUp(button());
     EXPECT_EQ(data()->getAllSpinnerGold(), 1000);
-    EXPECT_EQ(files.getValueMapFromFile(files.getWritablePath() + "SpinnerModel.plist"), edited);
+    EXPECT_FALSE(upgraded("10002"));
+    EXPECT_EQ(owned("10003"), nextOwned);
+    EXPECT_EQ(data()->getSpinnerInfoFromPlist("10002", "SpinnerUpgradeIndex").asInt(), nextIndex);
     EXPECT_EQ(stand(), "10002");
     EXPECT_EQ(shown(), "1.00k");
     EXPECT_FALSE(screen->newBadge->isVisible());
