@@ -348,8 +348,9 @@ bool DataHandle::restoreTable(const std::string& path) {
     std::string bytes;
     std::string why;
     engine::Value root;
-    if (files().readFile(backup, bytes, why, engine::FileUtils::kMaxPropertyListBytes) && engine::Plist::parse(bytes, root, &why) &&
-        root.getType() == engine::Value::Type::Map && files().writeDataToFile(bytes, path)) {
+    if (files().readFile(backup, bytes, why, engine::FileUtils::kMaxPropertyListBytes) &&
+        engine::Plist::parse(bytes, root, &why) && root.getType() == engine::Value::Type::Map &&
+        files().writeDataToFile(bytes, path)) {
         engine::warn("DataHandle: '%s' could not be read; moved it to '%s' and restored its last good copy", path.c_str(),
                      aside.c_str());
     } else {

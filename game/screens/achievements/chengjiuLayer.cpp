@@ -164,7 +164,7 @@ int randomLockedSpinner(const std::vector<SpinnerModel>& spinners) {
     return drawn.empty() ? -1 : locked[static_cast<std::size_t>(drawn.front())];
 }
 
-// Boxes and diamonds a claim may pay: counts the store takes (not below 0) within 32 bits.
+// A count of boxes or diamonds the store takes (not below 0) within 32 bits.
 bool holdable(std::int64_t count) { return count >= 0 && count <= std::numeric_limits<int>::max(); }
 
 // What a claim pays. A spinner is drawn (and the boxes doubled without one) before anything is
@@ -323,7 +323,7 @@ void chengjiuLayer::claim(int kind, int achievement, const std::vector<int>& cur
     const Reward reward = rewardFor(kind, achievement);
     const std::int64_t boxes = std::int64_t{data.getCurrentBoxNum()} + reward.boxes;
     const std::int64_t diamonds = std::int64_t{data.getCurrentDiamondNum()} + reward.diamonds;
-    if (!holdable(boxes) || !holdable(diamonds)) {
+    if ((reward.boxes > 0 && !holdable(boxes)) || (reward.diamonds > 0 && !holdable(diamonds))) {
         engine::warn("chengjiuLayer: the reward of achievement %d would make %lld boxes and %lld diamonds, which "
                      "cannot be held; nothing paid",
                      achievement, static_cast<long long>(boxes), static_cast<long long>(diamonds));

@@ -156,7 +156,8 @@ void OpenBoxLayer::producePropByrandomNum(int number, int slot) {
     if (prizeRecord.size() <= kFirstSpinner) prizeRecord.resize(kFirstSpinner + 1, 0);
     auto* data = DataHandle::getInstance();
     if (number <= kLastGold) {
-        // Gold at the 64-bit limit (or stored past it) stays as stored; the record holds what was paid.
+        // Gold at the 64-bit limit (or stored past it) stays as stored; the record holds what
+        // was paid.
         constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
         const std::int64_t held = data->getAllSpinnerGold();
         const std::int64_t paid = held < kMost ? std::min<std::int64_t>(goldPrizeAmount, kMost - held) : 0;
@@ -216,7 +217,8 @@ void OpenBoxLayer::deleteLastBoxPrize() {
         if (paid == 0) continue;
         switch (i) {
             case kGold:
-                data->setAllSpinnerGold(static_cast<double>(std::max<std::int64_t>(data->getAllSpinnerGold(), 0) - paid));
+                data->setAllSpinnerGold(
+                    static_cast<double>(std::max<std::int64_t>(data->getAllSpinnerGold(), 0) - paid));
                 lowerLifetime(&DataHandle::getHistoryAllGoldNum, &DataHandle::setHistoryAllGoldNum, paid);
                 break;
             case kGoldProps: data->setCurrentGoldPropNum(data->getCurrentGoldPropNum() - paid); break;
