@@ -14,12 +14,15 @@
 #include "Mp3Encoder.h"
 #include "PicturePainter.h"
 #include "SoundSynth.h"
+#include "TextSheet.h"
 
 namespace resgen {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kTextTable = "texts.tsv";
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
@@ -40,6 +43,8 @@ Generator::Generator(fs::path assets, fs::path destination, int jobs)
     art_ = loadJsonFile((assets_ / "art.json").string());
     tables_ = loadJsonFile((assets_ / "tables.json").string());
     effects_ = loadJsonFile((assets_ / "effects.json").string());
+    // Words of the pictures come from the game's text table, named "@key" in the manifest.
+    TextSheet(assets_ / kTextTable).resolve(art_, art_.GetAllocator());
     const Params art(art_, "art.json");
     for (const Params& l : art.children("languages")) {
         Language language{l.string("code"), l.string("folder")};
@@ -155,6 +160,8 @@ void Generator::writeSounds() {
 }
 
 
+void Generator::copyTexts() { out_.copy("res/" + std::string(kTextTable), assets_ / kTextTable); }
+
 void Generator::copyFonts() {
     for (const Params& font : Params(art_, "art.json").children("fonts")) {
         out_.copy(font.string("file"), font.string("from"));
@@ -182,6 +189,7 @@ void Generator::run() {
     }
     effects.write(out_);
     writeSounds();
+    copyTexts();
     copyFonts();
     out_.commit();
 }

@@ -18,7 +18,7 @@ class PicturePainter;
 
 /// Builds the whole resource tree from the assets folder: pictures of the art manifest (one per
 /// language folder where the name holds "{lang}", and an English one without the folder), the spinner pictures, the default tables, the
-/// sounds, the effect files and the fonts.
+/// sounds, the effect files, the text table and the fonts.
 class Generator {
 public:
     Generator(std::filesystem::path assets, std::filesystem::path destination, int jobs);
@@ -35,6 +35,8 @@ private:
     void addEffectJobs(std::vector<std::function<void()>>& jobs, const PicturePainter& painter,
                        const EffectFiles& effects);
     void writeSounds();
+    /// The game's text table, as it stands, to res/.
+    void copyTexts();
     void copyFonts();
     void runJobs(std::vector<std::function<void()>>& jobs) const;
     /// English, drawn also without a language folder.
