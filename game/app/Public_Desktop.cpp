@@ -115,7 +115,8 @@ void Public_Desktop::showInterstitialAd() {
     overlay->setContentSize(visible);
     scene->addChild(overlay, 1000, kInterstitialOverlayTag);
     swallowTouches(overlay);
-    if (auto* label = engine::Label::createWithTTF(TextTable::getInstance()->text("desktop.advert"), "fonts/WRYH.ttf", 72)) {
+    const std::string advert = TextTable::getInstance()->text("desktop.advert");
+    if (auto* label = engine::Label::createWithTTF(advert, "fonts/WRYH.ttf", 72)) {
         label->setPosition(visible.width / 2, visible.height / 2);
         overlay->addChild(label);
     }

@@ -35,7 +35,6 @@ constexpr int kDialogFont = 40;
 // One gold per this many seconds away with a single occupied slot (or none).
 constexpr int kSecondsPerGold = 300;
 
-
 // Share of the purse paid at once without a network, by the time away in seconds.
 float reducedShare(double away) {
     if (away <= 3600) return 0.0f;

@@ -57,7 +57,8 @@ void SceneLayer::showRequestWaitLayer() {
     listener->onTouchCancelled = [](engine::Touch*, engine::Event*) {};
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener,
                                                                                                 requestWaitLayer);
-    QuickC::addLabelTTF(TextTable::getInstance()->text("wait.network"), 384, 512, requestWaitLayer, 24, 10, "fonts/WRYH.ttf");
+    QuickC::addLabelTTF(TextTable::getInstance()->text("wait.network"), 384, 512, requestWaitLayer, 24, 10,
+                        "fonts/WRYH.ttf");
 }
 
 void SceneLayer::takeAllTouches() {

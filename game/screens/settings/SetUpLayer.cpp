@@ -136,8 +136,9 @@ void SetUpLayer::onEnter() {
     setSoundCaption(soundMenu, soundOn);
     addCaption(addButton("res/setUp/fenxiang.png", 604, h / 2, this, 1, [this](engine::Ref*) { share_ANDROID(); }),
                "settings.share", kTallButton, kWhite);
-    addCaption(addButton("res/setUp/guanyu_03.png", 384, h / 2 - 250, this, 1, [this](engine::Ref*) { openAboutPage(); }),
-               "settings.about", kWideButton, kWhite);
+    addCaption(
+        addButton("res/setUp/guanyu_03.png", 384, h / 2 - 250, this, 1, [this](engine::Ref*) { openAboutPage(); }),
+        "settings.about", kWideButton, kWhite);
     addCaption(
         addButton("res/setUp/duoyuyan_03.png", 164, h / 2, this, 1, [this](engine::Ref*) { openLanguageList(); }),
         "settings.language", kTallButton, kWhite);

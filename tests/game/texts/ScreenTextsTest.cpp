@@ -174,17 +174,20 @@ std::vector<Screen> screens() {
              stage.frames(2);
              stage.tap(onHome(home, Vec2(164, H(home) / 2)));
          }},
-        {"share notice", false, [](Stage&, Home*) { SetUpLayer::shareTo(SetUpLayer::ShareTarget::WeChatMoments); }, "desktop.shared"},
+        {"share notice", false, [](Stage&, Home*) { SetUpLayer::shareTo(SetUpLayer::ShareTarget::WeChatMoments); },
+         "desktop.shared"},
         {"video", false, [](Stage&, Home*) { bridge().showRewardBasedVideoAd(false); }, "desktop.video"},
         {"advertisement", false, [](Stage&, Home*) { bridge().showInterstitialAd(); }, "desktop.advert"},
         {"waiting for the network", false, [](Stage&, Home* home) { home->showRequestWaitLayer(); }, "wait.network"},
     };
+    static const char* const kPacks[] = {"diamond pack 0", "diamond pack 1", "diamond pack 2", "diamond pack 3"};
+    static const char* const kOffers[] = {"shop offer 0", "shop offer 1", "shop offer 2", "shop offer 3"};
+    static const char* const kQuestions[] = {"shop.buyGoldProps", "shop.buySpeedProps", "shop.buyBoxes", "shop.buyBoxes"};
     for (int card = 0; card < 4; ++card) {
-        all.push_back({card == 0 ? "diamond pack 0" : card == 1 ? "diamond pack 1" : card == 2 ? "diamond pack 2" : "diamond pack 3",
-                       false, [card](Stage& stage, Home* home) { openShopCard(stage, home, false, card); }, "shop.buyDiamonds"});
-        all.push_back({card == 0 ? "shop offer 0" : card == 1 ? "shop offer 1" : card == 2 ? "shop offer 2" : "shop offer 3",
-                       false, [card](Stage& stage, Home* home) { openShopCard(stage, home, true, card); },
-                       card < 2 ? (card == 0 ? "shop.buyGoldProps" : "shop.buySpeedProps") : "shop.buyBoxes"});
+        all.push_back({kPacks[card], false,
+                       [card](Stage& stage, Home* home) { openShopCard(stage, home, false, card); }, "shop.buyDiamonds"});
+        all.push_back({kOffers[card], false, [card](Stage& stage, Home* home) { openShopCard(stage, home, true, card); },
+                       kQuestions[card]});
     }
     static const char* const kSteps[] = {"guide step 0",  "guide step 1",  "guide step 2",  "guide step 3",
                                          "guide step 4",  "guide step 5",  "guide step 6",  "guide step 7",
