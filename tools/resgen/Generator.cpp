@@ -1,7 +1,12 @@
 #include "Generator.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +35,19 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// Runs a program with its arguments (no shell) and waits for it; its exit status, or -1 when it
+// could not be started or did not exit.
+int runProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 std::pair<int, int> sizeOf(const Params& p) {
     const std::vector<double> size = p.numbers("size");
     if (size.size() != 2 || size[0] < 1 || size[1] < 1) p.fail("needs \"size\": [width, height]");
@@ -44,7 +62,11 @@ Generator::Generator(fs::path assets, fs::path destination, int jobs)
     tables_ = loadJsonFile((assets_ / "tables.json").string());
     effects_ = loadJsonFile((assets_ / "effects.json").string());
     // Words of the pictures come from the game's text table, named "@key" in the manifest.
-    TextSheet(assets_ / kTextTable).resolve(art_, art_.GetAllocator());
+    const TextSheet texts(assets_ / kTextTable);
+    texts.resolve(art_, art_.GetAllocator());
+    // Printable ASCII too: numbers, units and the log's words may reach a label.
+    for (char c = ' '; c <= '~'; ++c) fontCharacters_ += c;
+    fontCharacters_ += texts.allTexts();
     const Params art(art_, "art.json");
     for (const Params& l : art.children("languages")) {
         Language language{l.string("code"), l.string("folder")};
@@ -164,7 +186,31 @@ void Generator::copyTexts() { out_.copy("res/" + std::string(kTextTable), assets
 
 void Generator::copyFonts() {
     for (const Params& font : Params(art_, "art.json").children("fonts")) {
-        out_.copy(font.string("file"), font.string("from"));
+        if (font.flag("subset")) {
+            subsetFont(font.string("file"), font.string("from"), static_cast<int>(font.number("face", 0)));
+        } else {
+            out_.copy(font.string("file"), font.string("from"));
+        }
+    }
+}
+
+void Generator::subsetFont(const std::string& file, const std::string& from, int face) {
+    const fs::path characters =
+        fs::temp_directory_path() / ("resgen-" + std::to_string(::getpid()) + "-characters.txt");
+    {
+        std::ofstream out(characters, std::ios::binary);
+        out << fontCharacters_;
+        if (!out) throw std::runtime_error(characters.string() + ": cannot be written");
+    }
+    const std::vector<std::string> args = {"pyftsubset", from, "--font-number=" + std::to_string(face),
+                                           "--text-file=" + characters.string(), "--output-file=" + out_.place(file).string(),
+                                           "--layout-features=*", "--name-IDs=*", "--name-languages=*", "--no-hinting",
+                                           "--drop-tables+=FFTM"};
+    const int status = runProgram(args);
+    fs::remove(characters);
+    if (status != 0) {
+        throw std::runtime_error(from + ": pyftsubset (Debian package fonttools) could not subset it (status " +
+                                 std::to_string(status) + ")");
     }
 }
 

@@ -38,6 +38,9 @@ private:
     /// The game's text table, as it stands, to res/.
     void copyTexts();
     void copyFonts();
+    /// Writes face `face` of the font file `from` to `file` with only the glyphs of
+    /// fontCharacters_ (through fontTools' pyftsubset); throws when it cannot.
+    void subsetFont(const std::string& file, const std::string& from, int face);
     void runJobs(std::vector<std::function<void()>>& jobs) const;
     /// English, drawn also without a language folder.
     [[nodiscard]] const Language& fallbackLanguage() const;
@@ -49,6 +52,8 @@ private:
     rapidjson::Document tables_;
     rapidjson::Document effects_;
     std::vector<Language> languages_;
+    /// What the game's labels may show: the text table and printable ASCII (UTF-8).
+    std::string fontCharacters_;
 };
 
 }  // namespace resgen

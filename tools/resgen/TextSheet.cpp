@@ -60,6 +60,14 @@ std::string TextSheet::text(const std::string& key, const std::string& code) con
     throw std::runtime_error(path_ + ": \"" + key + "\" has no English text");
 }
 
+std::string TextSheet::allTexts() const {
+    std::string all;
+    for (const auto& [key, texts] : rows_) {
+        for (const auto& [code, text] : texts) all += text;
+    }
+    return all;
+}
+
 void TextSheet::resolve(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator) const {
     if (value.IsString() && value.GetStringLength() > 1 && value.GetString()[0] == '@') {
         const std::string key = value.GetString() + 1;
@@ -70,7 +78,7 @@ void TextSheet::resolve(rapidjson::Value& value, rapidjson::Document::AllocatorT
             words.AddMember(rapidjson::Value(code.c_str(), allocator), rapidjson::Value(text.c_str(), allocator),
                             allocator);
         }
-        text(key, "en");
+        if (!row->second.count("en")) throw std::runtime_error(path_ + ": \"" + key + "\" has no English text");
         value = words;
     } else if (value.IsArray()) {
         for (auto& element : value.GetArray()) resolve(element, allocator);

@@ -21,6 +21,8 @@ public:
     /// Replaces every string of `value` that starts with "@" by an object of the texts of the
     /// key after the "@", by language code (the form of a manifest's word member).
     void resolve(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator) const;
+    /// Every text of every language, one after the other (UTF-8).
+    [[nodiscard]] std::string allTexts() const;
 
 private:
     std::string path_;

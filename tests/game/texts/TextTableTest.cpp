@@ -8,7 +8,9 @@
 
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
+#include "engine/base/RefPtr.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Font.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
@@ -190,6 +192,49 @@ TEST_F(GameTable, EveryTextIsTranslated) {
     }
     for (const std::string& line : stage.logLines()) {
         EXPECT_EQ(line.find("texts:"), std::string::npos) << line;
+    }
+}
+
+std::u32string codepointsOf(const std::string& utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length && i + k < utf8.size(); ++k) code = (code << 6) | (utf8[i + k] & 0x3F);
+        out += code;
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+// Texts the game writes with "fonts/WRYH.ttf" (dialogs, notices, hints on Home); the others
+// take their language's font.
+bool inDialogFont(const std::string& key) {
+    for (const char* prefix : {"home.", "slot.", "guide.", "offline.", "box.", "shop.buy", "wait.", "desktop."}) {
+        if (key.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+// The fonts are cut down to what the table needs: the font each text is written with has
+// every glyph of it in every language.
+TEST_F(GameTable, TheFontsHoldEveryGlyphOfTheTable) {
+    auto& files = engine::Director::getInstance()->getFileUtils();
+    for (int language = 0; language < TextTable::kLanguageCount; ++language) {
+        for (const bool dialogs : {false, true}) {
+            const std::string file = dialogs ? "fonts/WRYH.ttf" : Caption::fontFor(language);
+            engine::RefPtr<engine::Font> font(engine::Font::createWithFile(files.fullPathForFilename(file)));
+            ASSERT_TRUE(font) << file;
+            for (const std::string& key : texts().keys()) {
+                if (inDialogFont(key) != dialogs) continue;
+                for (char32_t c : codepointsOf(texts().entry(key, language))) {
+                    if (c == U'\n' || c == U' ') continue;
+                    EXPECT_TRUE(font->hasGlyph(c)) << file << " lacks U+" << std::hex << static_cast<unsigned>(c)
+                                                   << " of " << key << " in language " << std::dec << language;
+                }
+            }
+        }
     }
 }
 
