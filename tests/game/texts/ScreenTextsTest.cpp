@@ -24,6 +24,7 @@
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
 #include "screens/settings/SetUpLayer.h"
+#include "screens/welcome/WelcomePage.h"
 #include "support/GameStage.h"
 #include "ui/PopupLayer.h"
 #include "ui/TextTable.h"
@@ -79,6 +80,11 @@ void openShopCard(testing_support::GameStage& stage, Home* home, bool propsPage,
     const float x = card % 2 == 0 ? 192.0f : 576.0f;
     const float y = card < 2 ? H(home) / 2 + 40 : H(home) / 2 - 300;
     stage.tap(onHome(home, Vec2(x, y)));
+}
+
+void showWelcome(testing_support::GameStage& stage, float seconds) {
+    engine::Director::getInstance()->replaceScene(WelcomePage::createScene());
+    stage.seconds(seconds);
 }
 
 std::vector<Screen> screens() {
@@ -179,6 +185,8 @@ std::vector<Screen> screens() {
         {"video", false, [](Stage&, Home*) { bridge().showRewardBasedVideoAd(false); }, "desktop.video"},
         {"advertisement", false, [](Stage&, Home*) { bridge().showInterstitialAd(); }, "desktop.advert"},
         {"waiting for the network", false, [](Stage&, Home* home) { home->showRequestWaitLayer(); }, "wait.network"},
+        {"welcome page 1", false, [](Stage& stage, Home*) { showWelcome(stage, 3); }},
+        {"welcome page 2", false, [](Stage& stage, Home*) { showWelcome(stage, 11); }},
     };
     static const char* const kPacks[] = {"diamond pack 0", "diamond pack 1", "diamond pack 2", "diamond pack 3"};
     static const char* const kOffers[] = {"shop offer 0", "shop offer 1", "shop offer 2", "shop offer 3"};
@@ -256,6 +264,21 @@ struct ShownLabel {
     const engine::Label* label;
     bool scrolled;  // inside a scroll view, which clips it to its own box
 };
+
+// Pictures with words, which exist once per language folder.
+bool worded(const std::string& picture) {
+    static const std::regex kWorded(R"((ok|yes|no|buy|chongkai|lingqu)0[12]_03\.png|zi0[1-6]_03\.png)");
+    const std::size_t slash = picture.find_last_of('/');
+    return std::regex_match(slash == std::string::npos ? picture : picture.substr(slash + 1), kWorded);
+}
+
+void collectWordedPictures(const engine::Node* node, std::vector<std::string>& out) {
+    if (!node->isVisible()) return;
+    if (const auto* sprite = dynamic_cast<const engine::Sprite*>(node)) {
+        if (worded(sprite->getPictureName())) out.push_back(sprite->getPictureName());
+    }
+    for (const engine::Node* child : node->getChildren()) collectWordedPictures(child, out);
+}
 
 void collectLabels(const engine::Node* node, bool scrolled, std::vector<ShownLabel>& out) {
     if (!node->isVisible()) return;
@@ -382,6 +405,16 @@ TEST_P(ScreenTexts, AreInTheLanguageAndFitTheirBoxes) {
         if (!offScreen) {
             EXPECT_TRUE(within(box, frame)) << describe(box) << " past the frame " << describe(frame);
         }
+    }
+    std::vector<std::string> pictures;
+    collectWordedPictures(engine::Director::getInstance()->getRunningScene(), pictures);
+    for (const std::string& picture : pictures) {
+        EXPECT_NE(picture.find(std::string(kLanguageNames[language]) + "/"), std::string::npos)
+            << picture << " is not the " << kLanguageNames[language] << " picture";
+    }
+    // The welcome pages are pictures with words only.
+    if (std::string(std::get<0>(GetParam()).name).rfind("welcome", 0) == 0) {
+        EXPECT_FALSE(pictures.empty());
     }
     const std::string& expected = std::get<0>(GetParam()).shows;
     if (!expected.empty()) {
