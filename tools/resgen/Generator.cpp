@@ -64,7 +64,7 @@ Generator::Generator(fs::path assets, fs::path destination, int jobs)
     // Words of the pictures come from the game's text table, named "@key" in the manifest.
     const TextSheet texts(assets_ / kTextTable);
     texts.resolve(art_, art_.GetAllocator());
-    // Printable ASCII too: numbers, units and the log's words may reach a label.
+    // Printable ASCII too: the numbers, units and names the game puts into its texts.
     for (char c = ' '; c <= '~'; ++c) fontCharacters_ += c;
     fontCharacters_ += texts.allTexts();
     const Params art(art_, "art.json");
