@@ -15,8 +15,10 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
+#include "ui/Caption.h"
 #include "ui/DigitRow.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -29,22 +31,18 @@ constexpr const char* kBoxPicture = "res/openBox/liwu_03.png";
 struct Kind {
     int first;  // the kind's first achievement number
     int end;    // one past its last
-    const char* chinese;
-    const char* english;
+    const char* text;  // key of the row's text: the progress and then the target go into it
 };
 
-// "%…" marks where the progress and then the target go.
 constexpr Kind kKinds[chengjiuLayer::kKindCount] = {
-    {0, 3, "解锁%d/%d个卡槽", "Unlocked %d/%d Card slot"},
-    {3, 6, "解锁%d/%d个陀螺", "Unlocked %d/%d Gyro"},
-    {6, 7, "解锁一个系列陀螺", "Unlock a series of gyro"},
-    {7, 10, "获得%s/%s个金币", "Get %s/%s coins"},
-    {10, 13, "获得%lld/%lld个钻石", "Get %lld/%lld diamonds"},
-    {13, 14, "首次内购", "First purchase"},
-    {14, 17, "旋转%s/%s圈", "Rotate %s/%s circles"},
-    {17, 20, "获得%lld/%lld个箱子", "Get %lld/%lld Boxes"},
-    {20, 21, "一次购买500个钻石", "Buy 500 diamonds at once"},
+    {0, 3, "achievement.slots"},     {3, 6, "achievement.spinners"},       {6, 7, "achievement.series"},
+    {7, 10, "achievement.gold"},     {10, 13, "achievement.diamonds"},     {13, 14, "achievement.firstPurchase"},
+    {14, 17, "achievement.turns"},   {17, 20, "achievement.boxes"},        {20, 21, "achievement.buy500"},
 };
+
+// Room for a row's text: from the frame's left edge to the rewards, as high as the text line.
+constexpr float kTextWidth = 530;
+constexpr float kTextHeight = 70;
 
 struct Tier {
     const char* frame;
@@ -133,26 +131,11 @@ std::string amountText(int kind, std::int64_t amount) {
     return text;
 }
 
-// The format with its two conversions ("%d", "%s", "%lld") replaced by the texts, in order.
-std::string fillIn(const std::string& format, const std::string& first, const std::string& second) {
-    std::string text;
-    int used = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%' || used == 2) {
-            text += format[i];
-            continue;
-        }
-        while (i < format.size() && format[i] != 'd' && format[i] != 's') ++i;
-        text += used++ == 0 ? first : second;
-    }
-    return text;
-}
-
 std::string rowText(int kind, int achievement, int language) {
-    const char* format = language == 0 ? kKinds[kind].chinese : kKinds[kind].english;
+    const std::string format = TextTable::getInstance()->text(kKinds[kind].text, language);
     if (isOneShot(kind)) return format;
     const Progress p = progressOf(kind, achievement);
-    return fillIn(format, amountText(kind, p.have), amountText(kind, p.need));
+    return TextTable::fill(format, {amountText(kind, p.have), amountText(kind, p.need)});
 }
 
 // Table position of a model not yet owned, drawn at random; -1 when every model is owned.
@@ -270,10 +253,12 @@ engine::Node* chengjiuLayer::addRow(int kind, int achievement, const std::vector
         [this, kind, achievement, current](engine::Ref*) { claim(kind, achievement, current); }, false);
     if (claimMenu) claimMenu->setVisible(progressOf(kind, achievement).complete);
 
-    const std::string font = language == 0 ? "fonts/NotoSansHans-Regular.otf" : "fonts/MyriadPro Regular.otf";
-    engine::Label* label =
-        QuickC::addLabelTTF(rowText(kind, achievement, language), 287, 85, frame, language == 0 ? 40 : 35, 10, font);
-    if (label) label->setTextColor(tier.colour);
+    engine::Label* label = QuickC::addLabelTTF(rowText(kind, achievement, language), 287, 85, frame,
+                                               language == 0 ? 40 : 35, 10, Caption::fontFor(language));
+    if (label) {
+        label->setTextColor(tier.colour);
+        Caption::fit(label, engine::Size(kTextWidth, kTextHeight));
+    }
     return frame;
 }
 

@@ -23,6 +23,7 @@
 #include "screens/boxes/kaixiangLayer.h"
 #include "ui/PopupLayer.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -247,9 +248,8 @@ void OpenBoxLayer::onExitTransitionDidStart() {
 }
 
 void OpenBoxLayer::askReopen() {
-    const bool chinese = DataHandle::getInstance()->getLanguageIndex() == 0;
     PopupLayer::create(
-        chinese ? "是否观看广告重开箱子？" : "Whether to watch the ad to\n reopen the box?",
+        TextTable::getInstance()->text("box.reopenOffer"),
         [this] {
             if (reopenMenu) reopenMenu->setVisible(false);
             Public_universal::getInstance()->showRewardBasedVideoAd(true);

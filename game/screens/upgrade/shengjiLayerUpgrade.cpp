@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -26,7 +25,9 @@
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
 #include "screens/upgrade/shengjiLayer.h"
+#include "ui/Caption.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -35,21 +36,6 @@ constexpr float kSpinDegrees = 3600;
 constexpr int kDrainTicks = 100;
 constexpr float kDrainTickSeconds = 0.1f;
 constexpr int kLightRays = 4;
-constexpr const char* kChineseFont = "fonts/NotoSansHans-Regular.otf";
-constexpr const char* kEnglishFont = "fonts/MyriadPro Regular.otf";
-
-struct Refusal {
-    const char* chinese;
-    const char* english;
-};
-
-constexpr Refusal kTopLevel{"当前系列等级已经最大，无法再升级",
-                            "The current series has been the largest level,\n can not be upgraded"};
-constexpr Refusal kUpgradedAlready{"已经升级过，请使用当前系列最新陀螺进行升级",
-                                   "Has been upgraded, please use the current\n series of the latest gyro\n to upgrade"};
-constexpr Refusal kUpgradeOwned{"已经存在升级后的陀螺，无法再升级",
-                                "There is already an upgraded gyro that\n can no longer be upgraded"};
-constexpr Refusal kTooLittleGold{"升级需要%d金币", "Upgrade requires %d gold coins"};
 
 // What the store says about the spinner on the stand; an empty stand reads as a top model.
 struct StandSpinner {
@@ -95,26 +81,27 @@ const char* unstorable(const std::string& id, std::int64_t goldAfter) {
 struct Hint {
     std::string text;
     int size;
-    const char* font;
+    std::string font;
 };
 
 // The first check that fails, in the order the player is told; nothing when the upgrade may start.
-std::optional<Hint> refusalOf(const StandSpinner& s, std::int64_t shownGold, std::int64_t cost, bool chinese) {
-    const char* font = chinese ? kChineseFont : kEnglishFont;
-    const Refusal* refusal = nullptr;
+std::optional<Hint> refusalOf(const StandSpinner& s, std::int64_t shownGold, std::int64_t cost, int language) {
+    const bool chinese = language == 0;
+    TextTable& texts = *TextTable::getInstance();
+    const char* refusal = nullptr;
     // A model missing from the catalogue (an edited table) cannot be upgraded into either.
     if (s.upgradeIndex < 1 || !s.upgradeKnown) {
-        refusal = &kTopLevel;
+        refusal = "upgrade.topLevel";
     } else if (s.upgraded) {
-        refusal = &kUpgradedAlready;
+        refusal = "upgrade.upgradedAlready";
     } else if (s.upgradeOwned) {
-        refusal = &kUpgradeOwned;
+        refusal = "upgrade.upgradeOwned";
     }
-    if (refusal) return Hint{chinese ? refusal->chinese : refusal->english, chinese ? 40 : 25, font};
+    if (refusal) return Hint{texts.text(refusal, language), chinese ? 40 : 25, Caption::fontFor(language)};
     if (shownGold >= cost) return std::nullopt;
-    char text[96];
-    std::snprintf(text, sizeof text, chinese ? kTooLittleGold.chinese : kTooLittleGold.english, static_cast<int>(cost));
-    return Hint{text, 40, font};
+    const std::string text =
+        TextTable::fill(texts.text("upgrade.needGold", language), {std::to_string(static_cast<int>(cost))});
+    return Hint{text, 40, Caption::fontFor(language)};
 }
 
 }  // namespace
@@ -186,7 +173,7 @@ void shengjiLayer::pressUpgradeButton(engine::Vec2 point) {
                      upgradeSpinner->getName().c_str(), stand.upgradeIndex);
     }
     const std::int64_t cost = getReduceGoldNumByLevel(stand.level);
-    if (const std::optional<Hint> refusal = refusalOf(stand, goldData->getTagN(), cost, languageIndex == 0)) {
+    if (const std::optional<Hint> refusal = refusalOf(stand, goldData->getTagN(), cost, languageIndex)) {
         showTishiLabel(refusal->text, refusal->size, 10, refusal->font);
         return;
     }
