@@ -234,7 +234,7 @@ int Player::run() {
         // In the background the frame loop stands still: nothing new to show.
         if (window_ && !inBackground_) {
             if (!glRenderer_) {
-                window_->present(cpuRenderer_->getFrameSurface(), !cpuRenderer_->lastDamage().empty());
+                window_->present(cpuRenderer_->getFrameSurface(), cpuRenderer_->lastDamage());
             } else if (glRenderer_->drewLastFrame()) {
                 window_->swap();
             }
