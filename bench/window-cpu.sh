@@ -59,7 +59,7 @@ PY
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 measure() {
-    local name=$1 slots=$2 background=$3 dir="$work/$2$3$4"
+    local name=$1 slots=$2 background=$3 dir="$work/$2$3${4:-}"
     local mode=${4:-window}
     arrange "$dir" "$slots"
     local headless=()
