@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define WHIRLIGO_X86 1
 #endif
 
 namespace engine {
@@ -13,15 +14,35 @@ namespace {
 
 constexpr double kOne = 65536.0;
 
+/// What every path reads: the picture and one run of target pixels along a row.
+struct Picture {
+    const unsigned char* pixels;
+    int width;
+    int height;
+    int stride;
+    bool opaque;
+};
+
+struct Run {
+    std::int32_t u;
+    std::int32_t v;
+    std::int32_t du;
+    std::int32_t dv;
+    std::uint32_t* out;
+    int count;
+    std::uint32_t alpha;
+    bool additive;
+};
+
 // Two channels at once: 0x00RR00BB and 0x00AA00GG.
-[[maybe_unused]] inline std::uint32_t lerpPairs(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+inline std::uint32_t lerpPairs(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     const std::uint32_t lo = ((a & 0x00ff00ffu) * (256 - w) + (b & 0x00ff00ffu) * w) >> 8;
     const std::uint32_t hi = (((a >> 8) & 0x00ff00ffu) * (256 - w) + ((b >> 8) & 0x00ff00ffu) * w) >> 8;
     return (lo & 0x00ff00ffu) | ((hi & 0x00ff00ffu) << 8);
 }
 
 // Every channel times f / 255, rounded, f 0–255.
-std::uint32_t scale(std::uint32_t px, std::uint32_t f) {
+inline std::uint32_t scale(std::uint32_t px, std::uint32_t f) {
     std::uint32_t lo = (px & 0x00ff00ffu) * f + 0x00800080u;
     lo = ((lo + ((lo >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
     std::uint32_t hi = ((px >> 8) & 0x00ff00ffu) * f + 0x00800080u;
@@ -29,7 +50,7 @@ std::uint32_t scale(std::uint32_t px, std::uint32_t f) {
     return lo | hi;
 }
 
-std::uint32_t addSaturated(std::uint32_t a, std::uint32_t b) {
+inline std::uint32_t addSaturated(std::uint32_t a, std::uint32_t b) {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         out |= std::min<std::uint32_t>(((a >> shift) & 255) + ((b >> shift) & 255), 255) << shift;
@@ -37,9 +58,316 @@ std::uint32_t addSaturated(std::uint32_t a, std::uint32_t b) {
     return out;
 }
 
+inline std::uint32_t texel(const Picture& p, int x, int y) {
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
+    const std::uint32_t px = reinterpret_cast<const std::uint32_t*>(p.pixels + static_cast<std::ptrdiff_t>(y) * p.stride)[x];
+    return p.opaque ? px | 0xff000000u : px;
+}
+
+struct Position {
+    int x;
+    int y;
+    std::uint32_t wx;
+    std::uint32_t wy;
+    bool inside;
+};
+
+// u, v in 16.16 texels, texel centres on halves; weights of 8 bits.
+inline Position locate(const Picture& p, std::int32_t u, std::int32_t v) {
+    const std::int32_t su = u - 32768;
+    const std::int32_t sv = v - 32768;
+    const int x = su >> 16;
+    const int y = sv >> 16;
+    return Position{x, y, (static_cast<std::uint32_t>(su) >> 8) & 0xffu, (static_cast<std::uint32_t>(sv) >> 8) & 0xffu,
+                    static_cast<unsigned>(x) < static_cast<unsigned>(p.width - 1) &&
+                        static_cast<unsigned>(y) < static_cast<unsigned>(p.height - 1)};
+}
+
+std::uint32_t samplePlain(const Picture& p, std::int32_t u, std::int32_t v) {
+    const Position at = locate(p, u, v);
+    std::uint32_t t00, t10, t01, t11;
+    if (at.inside) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(p.pixels + static_cast<std::ptrdiff_t>(at.y) * p.stride) + at.x;
+        const auto* next = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(row) + p.stride);
+        const std::uint32_t fill = p.opaque ? 0xff000000u : 0;
+        t00 = row[0] | fill;
+        t10 = row[1] | fill;
+        t01 = next[0] | fill;
+        t11 = next[1] | fill;
+        if ((t00 | t10 | t01 | t11) == 0) return 0;
+    } else {
+        t00 = texel(p, at.x, at.y);
+        t10 = texel(p, at.x + 1, at.y);
+        t01 = texel(p, at.x, at.y + 1);
+        t11 = texel(p, at.x + 1, at.y + 1);
+    }
+    return lerpPairs(lerpPairs(t00, t01, at.wy), lerpPairs(t10, t11, at.wy), at.wx);
+}
+
+inline void blendOne(std::uint32_t s, std::uint32_t alpha, bool additive, std::uint32_t& d) {
+    if (alpha < 255) s = scale(s, alpha);
+    if (s == 0) return;
+    if (additive) {
+        d = addSaturated(s, d);
+    } else {
+        const std::uint32_t sa = s >> 24;
+        d = sa == 255 ? s : s + scale(d, 255 - sa);
+    }
+}
+
+template <std::uint32_t (*Sample)(const Picture&, std::int32_t, std::int32_t)>
+void runOneByOne(const Picture& p, Run& r, int n) {
+    for (int i = 0; i < n; ++i, r.u += r.du, r.v += r.dv) blendOne(Sample(p, r.u, r.v), r.alpha, r.additive, r.out[i]);
+    r.out += n;
+    r.count -= n;
+}
+
+void rowPlain(const Picture& p, Run& r) { runOneByOne<samplePlain>(p, r, r.count); }
+
+#if defined(WHIRLIGO_X86)
+
+// The four channels of two neighbouring texels in one register.
+std::uint32_t sampleSse2(const Picture& p, std::int32_t u, std::int32_t v) {
+    const Position at = locate(p, u, v);
+    __m128i top;
+    __m128i bottom;
+    if (at.inside) {
+        const unsigned char* row = p.pixels + static_cast<std::ptrdiff_t>(at.y) * p.stride + 4 * static_cast<std::ptrdiff_t>(at.x);
+        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + p.stride));
+        if (!p.opaque && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(top, bottom), _mm_setzero_si128())) == 0xffff) return 0;
+        if (p.opaque) {
+            const __m128i fill = _mm_set1_epi32(static_cast<int>(0xff000000u));
+            top = _mm_or_si128(top, fill);
+            bottom = _mm_or_si128(bottom, fill);
+        }
+    } else {
+        top = _mm_set_epi32(0, 0, static_cast<int>(texel(p, at.x + 1, at.y)), static_cast<int>(texel(p, at.x, at.y)));
+        bottom = _mm_set_epi32(0, 0, static_cast<int>(texel(p, at.x + 1, at.y + 1)), static_cast<int>(texel(p, at.x, at.y + 1)));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    top = _mm_unpacklo_epi8(top, zero);
+    bottom = _mm_unpacklo_epi8(bottom, zero);
+    const __m128i column = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - at.wy))),
+                                                        _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(at.wy)))),
+                                          8);
+    const __m128i weights = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - at.wx)), _mm_set1_epi16(static_cast<short>(at.wx)));
+    const __m128i weighted = _mm_mullo_epi16(column, weights);
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+}
+
+void rowSse2(const Picture& p, Run& r) { runOneByOne<sampleSse2>(p, r, r.count); }
+
+// The wide paths hold each pixel's channels as two words of 16-bit lanes: R and B in one,
+// A and G in the other, so the same multiplies and shifts as lerpPairs and scale give the
+// same bits as the paths above, several pixels a step.
+
+#define WHIRLIGO_WIDE_PATH(TARGET, V, P, N)                                                                        \
+    struct Split##N {                                                                                              \
+        V lo;                                                                                                      \
+        V hi;                                                                                                      \
+    };                                                                                                             \
+    __attribute__((target(TARGET))) inline Split##N split##N(V px) {                                             \
+        const V mask = P##_set1_epi32(0x00ff00ff);                                                                 \
+        return {P##_and_si##N(px, mask), P##_and_si##N(P##_srli_epi32(px, 8), mask)};                              \
+    }                                                                                                              \
+    __attribute__((target(TARGET))) inline V join##N(const Split##N& s) {                                          \
+        return P##_or_si##N(s.lo, P##_slli_epi16(s.hi, 8));                                                        \
+    }                                                                                                              \
+    __attribute__((target(TARGET))) inline V lerp##N(V a, V b, V w, V iw) {                                        \
+        return P##_srli_epi16(P##_add_epi16(P##_mullo_epi16(a, iw), P##_mullo_epi16(b, w)), 8);                    \
+    }                                                                                                              \
+    __attribute__((target(TARGET))) inline Split##N lerp##N(const Split##N& a, const Split##N& b, V w) {           \
+        const V iw = P##_sub_epi16(P##_set1_epi16(256), w);                                                        \
+        return {lerp##N(a.lo, b.lo, w, iw), lerp##N(a.hi, b.hi, w, iw)};                                           \
+    }                                                                                                              \
+    __attribute__((target(TARGET))) inline V scale##N(V x, V f) {                                                  \
+        const V t = P##_add_epi16(P##_mullo_epi16(x, f), P##_set1_epi16(0x80));                                    \
+        return P##_srli_epi16(P##_add_epi16(t, P##_srli_epi16(t, 8)), 8);                                          \
+    }                                                                                                              \
+    /* Both 16-bit halves of each lane: the 8-bit weight in bits 8-15 of a 16.16 position. */                      \
+    __attribute__((target(TARGET))) inline V weight##N(V position) {                                              \
+        const V w = P##_and_si##N(P##_srli_epi32(position, 8), P##_set1_epi32(0xff));                              \
+        return P##_or_si##N(w, P##_slli_epi32(w, 16));                                                             \
+    }                                                                                                              \
+    /* The samples at su, sv (16.16, less half a texel) of texels t00..t11 blended into d. */                      \
+    __attribute__((target(TARGET))) inline V blend##N(V su, V sv, V t00, V t10, V t01, V t11, V d, const Run& r) { \
+        const V wy = weight##N(sv);                                                                                \
+        Split##N s = lerp##N(lerp##N(split##N(t00), split##N(t01), wy), lerp##N(split##N(t10), split##N(t11), wy), \
+                             weight##N(su));                                                                       \
+        if (r.alpha < 255) {                                                                                       \
+            const V f = P##_set1_epi16(static_cast<short>(r.alpha));                                               \
+            s = {scale##N(s.lo, f), scale##N(s.hi, f)};                                                            \
+        }                                                                                                          \
+        if (r.additive) return P##_adds_epu8(join##N(s), d);                                                       \
+        const V sa = P##_srli_epi32(s.hi, 16);                                                                     \
+        const V f = P##_sub_epi16(P##_set1_epi16(255), P##_or_si##N(sa, P##_slli_epi32(sa, 16)));                  \
+        const Split##N under = split##N(d);                                                                        \
+        return P##_add_epi32(join##N(s), join##N(Split##N{scale##N(under.lo, f), scale##N(under.hi, f)}));         \
+    }
+
+WHIRLIGO_WIDE_PATH("sse4.1", __m128i, _mm, 128)
+WHIRLIGO_WIDE_PATH("avx2", __m256i, _mm256, 256)
+#undef WHIRLIGO_WIDE_PATH
+
+// Four pixels a step; the texel pairs of each row are read as one 64-bit word.
+__attribute__((target("sse4.1"))) void rowSse41(const Picture& p, Run& r) {
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i lastX = _mm_set1_epi32(p.width - 1);
+    const __m128i lastY = _mm_set1_epi32(p.height - 1);
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    const __m128i fill = _mm_set1_epi32(p.opaque ? static_cast<int>(0xff000000u) : 0);
+    while (r.count >= 4) {
+        const __m128i su = _mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(r.u), _mm_mullo_epi32(lanes, _mm_set1_epi32(r.du))), half);
+        const __m128i sv = _mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(r.v), _mm_mullo_epi32(lanes, _mm_set1_epi32(r.dv))), half);
+        const __m128i x = _mm_srai_epi32(su, 16);
+        const __m128i y = _mm_srai_epi32(sv, 16);
+        const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, minusOne), _mm_cmpgt_epi32(lastX, x)),
+                                             _mm_and_si128(_mm_cmpgt_epi32(y, minusOne), _mm_cmpgt_epi32(lastY, y)));
+        if (_mm_movemask_epi8(inside) != 0xffff) {
+            runOneByOne<sampleSse2>(p, r, 4);
+            continue;
+        }
+        const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(y, _mm_set1_epi32(p.stride)), _mm_slli_epi32(x, 2));
+        auto pair = [&](int offset, int below) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.pixels + static_cast<std::ptrdiff_t>(offset) + below));
+        };
+        const int o0 = _mm_cvtsi128_si32(offsets), o1 = _mm_extract_epi32(offsets, 1), o2 = _mm_extract_epi32(offsets, 2),
+                  o3 = _mm_extract_epi32(offsets, 3);
+        const __m128 top01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(o0, 0), pair(o1, 0)));
+        const __m128 top23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(o2, 0), pair(o3, 0)));
+        const __m128 bottom01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(o0, p.stride), pair(o1, p.stride)));
+        const __m128 bottom23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(o2, p.stride), pair(o3, p.stride)));
+        const __m128i t00 = _mm_or_si128(_mm_castps_si128(_mm_shuffle_ps(top01, top23, _MM_SHUFFLE(2, 0, 2, 0))), fill);
+        const __m128i t10 = _mm_or_si128(_mm_castps_si128(_mm_shuffle_ps(top01, top23, _MM_SHUFFLE(3, 1, 3, 1))), fill);
+        const __m128i t01 = _mm_or_si128(_mm_castps_si128(_mm_shuffle_ps(bottom01, bottom23, _MM_SHUFFLE(2, 0, 2, 0))), fill);
+        const __m128i t11 = _mm_or_si128(_mm_castps_si128(_mm_shuffle_ps(bottom01, bottom23, _MM_SHUFFLE(3, 1, 3, 1))), fill);
+        const __m128i any = _mm_or_si128(_mm_or_si128(t00, t10), _mm_or_si128(t01, t11));
+        if (!_mm_testz_si128(any, any)) {
+            auto* out = reinterpret_cast<__m128i*>(r.out);
+            _mm_storeu_si128(out, blend128(su, sv, t00, t10, t01, t11, _mm_loadu_si128(out), r));
+        }
+        r.u += 4 * r.du;
+        r.v += 4 * r.dv;
+        r.out += 4;
+        r.count -= 4;
+    }
+    runOneByOne<sampleSse2>(p, r, r.count);
+}
+
+// Eight pixels a step, each texel gathered.
+__attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i lastX = _mm256_set1_epi32(p.width - 1);
+    const __m256i lastY = _mm256_set1_epi32(p.height - 1);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i fill = _mm256_set1_epi32(p.opaque ? static_cast<int>(0xff000000u) : 0);
+    const __m256i rowWords = _mm256_set1_epi32(p.stride / 4);
+    const __m256i one = _mm256_set1_epi32(1);
+    const auto* base = reinterpret_cast<const int*>(p.pixels);
+    while (r.count >= 8) {
+        const __m256i su = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.du))), half);
+        const __m256i sv = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.v), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.dv))), half);
+        const __m256i x = _mm256_srai_epi32(su, 16);
+        const __m256i y = _mm256_srai_epi32(sv, 16);
+        const __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x, minusOne), _mm256_cmpgt_epi32(lastX, x)),
+                                                _mm256_and_si256(_mm256_cmpgt_epi32(y, minusOne), _mm256_cmpgt_epi32(lastY, y)));
+        if (_mm256_movemask_epi8(inside) != -1) {
+            runOneByOne<sampleSse2>(p, r, 8);
+            continue;
+        }
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, rowWords), x);
+        const __m256i below = _mm256_add_epi32(at, rowWords);
+        const __m256i t00 = _mm256_or_si256(_mm256_i32gather_epi32(base, at, 4), fill);
+        const __m256i t10 = _mm256_or_si256(_mm256_i32gather_epi32(base, _mm256_add_epi32(at, one), 4), fill);
+        const __m256i t01 = _mm256_or_si256(_mm256_i32gather_epi32(base, below, 4), fill);
+        const __m256i t11 = _mm256_or_si256(_mm256_i32gather_epi32(base, _mm256_add_epi32(below, one), 4), fill);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11));
+        if (!_mm256_testz_si256(any, any)) {
+            auto* out = reinterpret_cast<__m256i*>(r.out);
+            _mm256_storeu_si256(out, blend256(su, sv, t00, t10, t01, t11, _mm256_loadu_si256(out), r));
+        }
+        r.u += 8 * r.du;
+        r.v += 8 * r.dv;
+        r.out += 8;
+        r.count -= 8;
+    }
+    rowSse41(p, r);
+}
+
+#endif
+
+using Row = void (*)(const Picture&, Run&);
+
+Row rowFor(AffineBlit::Path path) {
+    switch (path) {
+#if defined(WHIRLIGO_X86)
+        case AffineBlit::Path::Sse2: return rowSse2;
+        case AffineBlit::Path::Sse41: return rowSse41;
+        case AffineBlit::Path::Avx2: return rowAvx2;
+#endif
+        default: return rowPlain;
+    }
+}
+
 }  // namespace
 
-AffineBlit::AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToPicture, double alpha, bool additive)
+bool AffineBlit::supported(Path path) {
+#if defined(WHIRLIGO_X86)
+    switch (path) {
+        case Path::Plain: return true;
+        case Path::Sse2: return __builtin_cpu_supports("sse2");
+        case Path::Sse41: return __builtin_cpu_supports("sse4.1");
+        case Path::Avx2: return __builtin_cpu_supports("avx2");
+    }
+    return false;
+#else
+    return path == Path::Plain;
+#endif
+}
+
+AffineBlit::Path AffineBlit::best() {
+    static const Path path = [] {
+        for (Path p : {Path::Avx2, Path::Sse41, Path::Sse2}) {
+            if (supported(p)) return p;
+        }
+        return Path::Plain;
+    }();
+    return path;
+}
+
+namespace {
+const cairo_user_data_key_t kSpansKey{};
+}  // namespace
+
+void AffineBlit::prepare(cairo_surface_t* picture, unsigned version) {
+    if (cairo_image_surface_get_format(picture) != CAIRO_FORMAT_ARGB32) return;
+    const auto* known = static_cast<const Spans*>(cairo_surface_get_user_data(picture, &kSpansKey));
+    if (known && known->version == version) return;
+    cairo_surface_flush(picture);
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const unsigned char* pixels = cairo_image_surface_get_data(picture);
+    auto* spans = new Spans{version, std::vector<int>(static_cast<std::size_t>(height), width),
+                            std::vector<int>(static_cast<std::size_t>(height), -1)};
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+        int first = 0;
+        while (first < width && row[first] == 0) ++first;
+        if (first == width) continue;
+        int last = width - 1;
+        while (row[last] == 0) --last;
+        spans->first[static_cast<std::size_t>(y)] = first;
+        spans->last[static_cast<std::size_t>(y)] = last;
+    }
+    if (cairo_surface_set_user_data(picture, &kSpansKey, spans, destroySpans) != CAIRO_STATUS_SUCCESS) delete spans;
+}
+
+AffineBlit::AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToPicture, double alpha, bool additive, Path path)
     : pixels_(cairo_image_surface_get_data(picture)),
       width_(cairo_image_surface_get_width(picture)),
       height_(cairo_image_surface_get_height(picture)),
@@ -47,72 +375,20 @@ AffineBlit::AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToP
       opaque_(cairo_image_surface_get_format(picture) == CAIRO_FORMAT_RGB24),
       toPicture_(deviceToPicture),
       alpha_(static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0))),
-      additive_(additive) {}
-
-std::uint32_t AffineBlit::texel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const std::uint32_t px = reinterpret_cast<const std::uint32_t*>(pixels_ + static_cast<std::ptrdiff_t>(y) * stride_)[x];
-    return opaque_ ? px | 0xff000000u : px;
+      additive_(additive),
+      path_(supported(path) ? path : best()),
+      spans_(opaque_ ? nullptr : static_cast<const Spans*>(cairo_surface_get_user_data(picture, &kSpansKey))) {
+    if (spans_ && spans_->first.size() != static_cast<std::size_t>(height_)) spans_ = nullptr;
 }
 
-// u, v in 16.16 texels, texel centres on halves; weights of 8 bits.
-inline std::uint32_t AffineBlit::sample(std::int32_t u, std::int32_t v) const {
-    const std::int32_t su = u - 32768;
-    const std::int32_t sv = v - 32768;
-    const int x = su >> 16;
-    const int y = sv >> 16;
-    const std::uint32_t wx = (static_cast<std::uint32_t>(su) >> 8) & 0xffu;
-    const std::uint32_t wy = (static_cast<std::uint32_t>(sv) >> 8) & 0xffu;
-    const bool inside = static_cast<unsigned>(x) < static_cast<unsigned>(width_ - 1) &&
-                        static_cast<unsigned>(y) < static_cast<unsigned>(height_ - 1);
-#if defined(__SSE2__)
-    // The four channels of two neighbouring texels in one register: about twice as fast.
-    __m128i top;
-    __m128i bottom;
-    if (inside) {
-        const unsigned char* row = pixels_ + static_cast<std::ptrdiff_t>(y) * stride_ + 4 * static_cast<std::ptrdiff_t>(x);
-        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
-        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + stride_));
-        // Most of a turned picture's box is its transparent surround.
-        if (!opaque_ && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(top, bottom), _mm_setzero_si128())) == 0xffff) return 0;
-        if (opaque_) {
-            const __m128i fill = _mm_set1_epi32(static_cast<int>(0xff000000u));
-            top = _mm_or_si128(top, fill);
-            bottom = _mm_or_si128(bottom, fill);
-        }
-    } else {
-        top = _mm_set_epi32(0, 0, static_cast<int>(texel(x + 1, y)), static_cast<int>(texel(x, y)));
-        bottom = _mm_set_epi32(0, 0, static_cast<int>(texel(x + 1, y + 1)), static_cast<int>(texel(x, y + 1)));
+bool AffineBlit::clear(std::int32_t u, std::int32_t v) const {
+    const int x = (u - 32768) >> 16;
+    const int y = (v - 32768) >> 16;
+    for (int row = std::max(y, 0); row <= std::min(y + 1, height_ - 1); ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        if (x + 1 >= spans_->first[r] && x <= spans_->last[r]) return false;
     }
-    const __m128i zero = _mm_setzero_si128();
-    top = _mm_unpacklo_epi8(top, zero);
-    bottom = _mm_unpacklo_epi8(bottom, zero);
-    const __m128i column = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - wy))),
-                                                        _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy)))),
-                                          8);
-    const __m128i weights = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - wx)), _mm_set1_epi16(static_cast<short>(wx)));
-    const __m128i weighted = _mm_mullo_epi16(column, weights);
-    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
-#else
-    std::uint32_t t00, t10, t01, t11;
-    if (inside) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(pixels_ + static_cast<std::ptrdiff_t>(y) * stride_) + x;
-        const auto* next = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(row) + stride_);
-        const std::uint32_t fill = opaque_ ? 0xff000000u : 0;
-        t00 = row[0] | fill;
-        t10 = row[1] | fill;
-        t01 = next[0] | fill;
-        t11 = next[1] | fill;
-        if ((t00 | t10 | t01 | t11) == 0) return 0;
-    } else {
-        t00 = texel(x, y);
-        t10 = texel(x + 1, y);
-        t01 = texel(x, y + 1);
-        t11 = texel(x + 1, y + 1);
-    }
-    return lerpPairs(lerpPairs(t00, t01, wy), lerpPairs(t10, t11, wy), wx);
-#endif
+    return true;
 }
 
 void AffineBlit::draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const {
@@ -140,8 +416,8 @@ void AffineBlit::drawRow(cairo_surface_t* target, int firstRow, int y, int left,
     };
     keep(m.xy * cy + m.x0, m.xx, width_ + 0.5);
     keep(m.yy * cy + m.y0, m.yx, height_ + 0.5);
-    const int x0 = static_cast<int>(std::max(first, static_cast<double>(left)));
-    const int x1 = static_cast<int>(std::min(last, static_cast<double>(right)));
+    int x0 = static_cast<int>(std::max(first, static_cast<double>(left)));
+    int x1 = static_cast<int>(std::min(last, static_cast<double>(right)));
     if (x1 <= x0) return;
     const double cx = x0 + 0.5;
     auto fixed = [](double v) { return static_cast<std::int32_t>(std::llround(std::clamp(v, -30000.0, 30000.0) * kOne)); };
@@ -149,20 +425,16 @@ void AffineBlit::drawRow(cairo_surface_t* target, int firstRow, int y, int left,
     std::int32_t v = fixed(m.yx * cx + m.yy * cy + m.y0);
     const auto du = static_cast<std::int32_t>(std::llround(m.xx * kOne));
     const auto dv = static_cast<std::int32_t>(std::llround(m.yx * kOne));
+    // The picture's transparent surround draws nothing: skip it at both ends of the row.
+    if (spans_) {
+        while (x0 < x1 && clear(u, v)) ++x0, u += du, v += dv;
+        while (x1 > x0 && clear(u + (x1 - 1 - x0) * du, v + (x1 - 1 - x0) * dv)) --x1;
+        if (x1 <= x0) return;
+    }
     auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target) +
                                                  static_cast<std::ptrdiff_t>(y - firstRow) * cairo_image_surface_get_stride(target));
-    for (int x = x0; x < x1; ++x, u += du, v += dv) {
-        std::uint32_t s = sample(u, v);
-        if (alpha_ < 255) s = scale(s, alpha_);
-        if (s == 0) continue;
-        std::uint32_t& d = out[x];
-        if (additive_) {
-            d = addSaturated(s, d);
-        } else {
-            const std::uint32_t sa = s >> 24;
-            d = sa == 255 ? s : s + scale(d, 255 - sa);
-        }
-    }
+    Run run{u, v, du, dv, out + x0, x1 - x0, alpha_, additive_};
+    rowFor(path_)(Picture{pixels_, width_, height_, stride_, opaque_}, run);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/render/DamageRegion.h"
 
@@ -11,19 +12,42 @@ namespace engine {
 /// Draws a picture through an affine map, bilinearly filtered as cairo does, over or added to
 /// a target, inside one rectangle of it. Both are premultiplied ARGB32 (a picture may also be
 /// RGB24, read as opaque). Pixman has no fast path for a rotated bilinear picture and
-/// fetches it texel by texel through its general code; this is several times cheaper.
+/// fetches it texel by texel through its general code; this is several times cheaper. Every
+/// path gives the same pixels: the wide ones blend 4 or 8 target pixels a step.
 class AffineBlit {
 public:
-    /// `deviceToPicture` maps target pixels to picture texels; `alpha` 0–1 multiplies the picture.
-    AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToPicture, double alpha, bool additive);
+    enum class Path { Plain, Sse2, Sse41, Avx2 };
+
+    /// `deviceToPicture` maps target pixels to picture texels; `alpha` 0–1 multiplies the
+    /// picture. Drawn by `path` where this processor has it, else by the best it has.
+    AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToPicture, double alpha, bool additive,
+               Path path = best());
 
     /// Draws into `target` (which starts at frame row `firstRow`) within `clip`, frame pixels.
     void draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const;
 
+    /// Finds the picture's transparent surround once, for the blits made after: rows keep the
+    /// span of texels that are not fully transparent. Call again after drawing into it with
+    /// a new `version`; not while blits of it are drawing.
+    static void prepare(cairo_surface_t* picture, unsigned version);
+
+    [[nodiscard]] static bool supported(Path path);
+    /// The fastest path this processor runs.
+    [[nodiscard]] static Path best();
+
 private:
+    /// Column spans of a picture's rows outside which every texel is transparent.
+    struct Spans {
+        unsigned version = 0;
+        /// Per row: [first, last] columns; first > last for a row wholly transparent.
+        std::vector<int> first;
+        std::vector<int> last;
+    };
+    static void destroySpans(void* spans) { delete static_cast<Spans*>(spans); }
+
     void drawRow(cairo_surface_t* target, int firstRow, int y, int left, int right) const;
-    [[nodiscard]] std::uint32_t texel(int x, int y) const;
-    [[nodiscard]] std::uint32_t sample(std::int32_t u, std::int32_t v) const;
+    /// Whether the sample at (u, v) reads only transparent texels.
+    [[nodiscard]] bool clear(std::int32_t u, std::int32_t v) const;
 
     const unsigned char* pixels_;
     int width_;
@@ -33,6 +57,8 @@ private:
     cairo_matrix_t toPicture_;
     std::uint32_t alpha_;
     bool additive_;
+    Path path_;
+    const Spans* spans_;
 };
 
 }  // namespace engine

@@ -391,6 +391,7 @@ void CairoRenderer::record(Command command) {
     if (openScopes_ == 0 && coversFrame(command)) release(commands_);
     const Scope outer = scopes_.back();
     command.signature = mixSignature(outer.signature, signatureOf(command));
+    if (drawsRotated(command)) AffineBlit::prepare(command.surface, command.version);
     switch (command.kind) {
         case K::ClipRect:
         case K::ClipPolygon: {
