@@ -21,7 +21,28 @@ struct Picture {
     int height;
     int stride;
     bool opaque;
+    /// Per tile of kTile x kTile texels, non-zero where all of it is transparent; or null.
+    const unsigned char* clearTiles;
+    int tilesAcross;
 };
+
+constexpr int kTileShift = 3;
+
+// Whether every texel the samples from (u, v) over `steps` more steps of (du, dv) read is
+// transparent: the line's box, one texel wider, lies on transparent tiles or off the picture.
+inline bool clearAlong(const Picture& p, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, int steps) {
+    if (!p.clearTiles) return false;
+    const int xa = (u - 32768) >> 16, xb = (u + steps * du - 32768) >> 16;
+    const int ya = (v - 32768) >> 16, yb = (v + steps * dv - 32768) >> 16;
+    const int x0 = std::max(std::min(xa, xb), 0), x1 = std::min(std::max(xa, xb) + 1, p.width - 1);
+    const int y0 = std::max(std::min(ya, yb), 0), y1 = std::min(std::max(ya, yb) + 1, p.height - 1);
+    for (int ty = y0 >> kTileShift; ty <= y1 >> kTileShift && y0 <= y1; ++ty) {
+        for (int tx = x0 >> kTileShift; tx <= x1 >> kTileShift && x0 <= x1; ++tx) {
+            if (!p.clearTiles[static_cast<std::ptrdiff_t>(ty) * p.tilesAcross + tx]) return false;
+        }
+    }
+    return true;
+}
 
 struct Run {
     std::int32_t u;
@@ -230,6 +251,13 @@ __attribute__((target("sse4.1"))) void rowSse41(const Picture& p, Run& r) {
             runOneByOne<sampleSse2>(p, r, 4);
             continue;
         }
+        if (clearAlong(p, r.u, r.v, r.du, r.dv, 3)) {
+            r.u += 4 * r.du;
+            r.v += 4 * r.dv;
+            r.out += 4;
+            r.count -= 4;
+            continue;
+        }
         const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(y, _mm_set1_epi32(p.stride)), _mm_slli_epi32(x, 2));
         auto pair = [&](int offset, int below) {
             return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.pixels + static_cast<std::ptrdiff_t>(offset) + below));
@@ -257,7 +285,17 @@ __attribute__((target("sse4.1"))) void rowSse41(const Picture& p, Run& r) {
     runOneByOne<sampleSse2>(p, r, r.count);
 }
 
-// Eight pixels a step, each texel gathered.
+// The texel pairs at eight byte offsets, each read as one 64-bit word: their left and right texels.
+__attribute__((target("avx2"))) inline void gatherPairs(const long long* base, __m256i offsets, __m256i fill, __m256i& left,
+                                                        __m256i& right) {
+    const __m256i evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i a = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(offsets), 1), evenOdd);
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(offsets, 1), 1), evenOdd);
+    left = _mm256_or_si256(_mm256_permute2x128_si256(a, b, 0x20), fill);
+    right = _mm256_or_si256(_mm256_permute2x128_si256(a, b, 0x31), fill);
+}
+
+// Eight pixels a step.
 __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i half = _mm256_set1_epi32(32768);
@@ -265,9 +303,8 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
     const __m256i lastY = _mm256_set1_epi32(p.height - 1);
     const __m256i minusOne = _mm256_set1_epi32(-1);
     const __m256i fill = _mm256_set1_epi32(p.opaque ? static_cast<int>(0xff000000u) : 0);
-    const __m256i rowWords = _mm256_set1_epi32(p.stride / 4);
-    const __m256i one = _mm256_set1_epi32(1);
-    const auto* base = reinterpret_cast<const int*>(p.pixels);
+    const __m256i stride = _mm256_set1_epi32(p.stride);
+    const auto* base = reinterpret_cast<const long long*>(p.pixels);
     while (r.count >= 8) {
         const __m256i su = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.du))), half);
         const __m256i sv = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.v), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.dv))), half);
@@ -279,12 +316,19 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
             runOneByOne<sampleSse2>(p, r, 8);
             continue;
         }
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, rowWords), x);
-        const __m256i below = _mm256_add_epi32(at, rowWords);
-        const __m256i t00 = _mm256_or_si256(_mm256_i32gather_epi32(base, at, 4), fill);
-        const __m256i t10 = _mm256_or_si256(_mm256_i32gather_epi32(base, _mm256_add_epi32(at, one), 4), fill);
-        const __m256i t01 = _mm256_or_si256(_mm256_i32gather_epi32(base, below, 4), fill);
-        const __m256i t11 = _mm256_or_si256(_mm256_i32gather_epi32(base, _mm256_add_epi32(below, one), 4), fill);
+        if (clearAlong(p, r.u, r.v, r.du, r.dv, 7)) {
+            r.u += 8 * r.du;
+            r.v += 8 * r.dv;
+            r.out += 8;
+            r.count -= 8;
+            continue;
+        }
+        // Each row's texel pair as one 64-bit word, four pixels a gather, then split.
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, stride), _mm256_slli_epi32(x, 2));
+        const __m256i below = _mm256_add_epi32(at, stride);
+        __m256i t00, t10, t01, t11;
+        gatherPairs(base, at, fill, t00, t10);
+        gatherPairs(base, below, fill, t01, t11);
         const __m256i any = _mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11));
         if (!_mm256_testz_si256(any, any)) {
             auto* out = reinterpret_cast<__m256i*>(r.out);
@@ -331,7 +375,9 @@ bool AffineBlit::supported(Path path) {
 
 AffineBlit::Path AffineBlit::best() {
     static const Path path = [] {
-        for (Path p : {Path::Avx2, Path::Sse41, Path::Sse2}) {
+        // Four pixels a step without a gather measured slower than one by one on an EPYC; it
+        // stays as the eight-pixel path's tail.
+        for (Path p : {Path::Avx2, Path::Sse2}) {
             if (supported(p)) return p;
         }
         return Path::Plain;
@@ -352,17 +398,18 @@ void AffineBlit::prepare(cairo_surface_t* picture, unsigned version) {
     const int height = cairo_image_surface_get_height(picture);
     const int stride = cairo_image_surface_get_stride(picture);
     const unsigned char* pixels = cairo_image_surface_get_data(picture);
-    auto* spans = new Spans{version, std::vector<int>(static_cast<std::size_t>(height), width),
-                            std::vector<int>(static_cast<std::size_t>(height), -1)};
+    constexpr int tile = Spans::kTile;
+    static_assert(tile == 1 << kTileShift);
+    auto* spans = new Spans();
+    spans->version = version;
+    spans->tilesAcross = (width + tile - 1) / tile;
+    spans->tilesDown = (height + tile - 1) / tile;
+    spans->clearTile.assign(static_cast<std::size_t>(spans->tilesAcross) * spans->tilesDown, 1);
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
-        int first = 0;
-        while (first < width && row[first] == 0) ++first;
-        if (first == width) continue;
-        int last = width - 1;
-        while (row[last] == 0) --last;
-        spans->first[static_cast<std::size_t>(y)] = first;
-        spans->last[static_cast<std::size_t>(y)] = last;
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != 0) spans->clearTile[static_cast<std::size_t>(y / tile * spans->tilesAcross + x / tile)] = 0;
+        }
     }
     if (cairo_surface_set_user_data(picture, &kSpansKey, spans, destroySpans) != CAIRO_STATUS_SUCCESS) delete spans;
 }
@@ -378,17 +425,7 @@ AffineBlit::AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToP
       additive_(additive),
       path_(supported(path) ? path : best()),
       spans_(opaque_ ? nullptr : static_cast<const Spans*>(cairo_surface_get_user_data(picture, &kSpansKey))) {
-    if (spans_ && spans_->first.size() != static_cast<std::size_t>(height_)) spans_ = nullptr;
-}
-
-bool AffineBlit::clear(std::int32_t u, std::int32_t v) const {
-    const int x = (u - 32768) >> 16;
-    const int y = (v - 32768) >> 16;
-    for (int row = std::max(y, 0); row <= std::min(y + 1, height_ - 1); ++row) {
-        const auto r = static_cast<std::size_t>(row);
-        if (x + 1 >= spans_->first[r] && x <= spans_->last[r]) return false;
-    }
-    return true;
+    if (spans_ && (spans_->tilesAcross * Spans::kTile < width_ || spans_->tilesDown * Spans::kTile < height_)) spans_ = nullptr;
 }
 
 void AffineBlit::draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const {
@@ -425,16 +462,18 @@ void AffineBlit::drawRow(cairo_surface_t* target, int firstRow, int y, int left,
     std::int32_t v = fixed(m.yx * cx + m.yy * cy + m.y0);
     const auto du = static_cast<std::int32_t>(std::llround(m.xx * kOne));
     const auto dv = static_cast<std::int32_t>(std::llround(m.yx * kOne));
+    const Picture picture{pixels_, width_, height_, stride_, opaque_, spans_ ? spans_->clearTile.data() : nullptr,
+                          spans_ ? spans_->tilesAcross : 0};
     // The picture's transparent surround draws nothing: skip it at both ends of the row.
-    if (spans_) {
-        while (x0 < x1 && clear(u, v)) ++x0, u += du, v += dv;
-        while (x1 > x0 && clear(u + (x1 - 1 - x0) * du, v + (x1 - 1 - x0) * dv)) --x1;
-        if (x1 <= x0) return;
+    constexpr int kStep = 8;
+    while (x1 - x0 >= kStep && clearAlong(picture, u, v, du, dv, kStep - 1)) x0 += kStep, u += kStep * du, v += kStep * dv;
+    while (x1 - x0 >= kStep && clearAlong(picture, u + (x1 - x0 - kStep) * du, v + (x1 - x0 - kStep) * dv, du, dv, kStep - 1)) {
+        x1 -= kStep;
     }
     auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target) +
                                                  static_cast<std::ptrdiff_t>(y - firstRow) * cairo_image_surface_get_stride(target));
     Run run{u, v, du, dv, out + x0, x1 - x0, alpha_, additive_};
-    rowFor(path_)(Picture{pixels_, width_, height_, stride_, opaque_}, run);
+    rowFor(path_)(picture, run);
 }
 
 }  // namespace engine

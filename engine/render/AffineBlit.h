@@ -26,8 +26,8 @@ public:
     /// Draws into `target` (which starts at frame row `firstRow`) within `clip`, frame pixels.
     void draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const;
 
-    /// Finds the picture's transparent surround once, for the blits made after: rows keep the
-    /// span of texels that are not fully transparent. Call again after drawing into it with
+    /// Finds where the picture is transparent once, for the blits made after, which then
+    /// skip it. Call again after drawing into it with
     /// a new `version`; not while blits of it are drawing.
     static void prepare(cairo_surface_t* picture, unsigned version);
 
@@ -36,18 +36,17 @@ public:
     [[nodiscard]] static Path best();
 
 private:
-    /// Column spans of a picture's rows outside which every texel is transparent.
+    /// Where a picture is transparent: per tile of kTile x kTile texels, whether all of it is.
     struct Spans {
+        static constexpr int kTile = 8;
         unsigned version = 0;
-        /// Per row: [first, last] columns; first > last for a row wholly transparent.
-        std::vector<int> first;
-        std::vector<int> last;
+        int tilesAcross = 0;
+        int tilesDown = 0;
+        std::vector<unsigned char> clearTile;
     };
     static void destroySpans(void* spans) { delete static_cast<Spans*>(spans); }
 
     void drawRow(cairo_surface_t* target, int firstRow, int y, int left, int right) const;
-    /// Whether the sample at (u, v) reads only transparent texels.
-    [[nodiscard]] bool clear(std::int32_t u, std::int32_t v) const;
 
     const unsigned char* pixels_;
     int width_;
