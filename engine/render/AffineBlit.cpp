@@ -295,6 +295,48 @@ __attribute__((target("avx2"))) inline void gatherPairs(const long long* base, _
     right = _mm256_or_si256(_mm256_permute2x128_si256(a, b, 0x31), fill);
 }
 
+__attribute__((target("avx2"))) inline __m256i within(__m256i v, int lowest, int highest) {
+    return _mm256_and_si256(_mm256_cmpgt_epi32(v, _mm256_set1_epi32(lowest - 1)), _mm256_cmpgt_epi32(_mm256_set1_epi32(highest + 1), v));
+}
+
+// The texels at word offsets where `valid`, transparent elsewhere.
+__attribute__((target("avx2"))) inline __m256i maskedTexels(const int* base, __m256i offsets, __m256i valid, __m256i fill) {
+    return _mm256_or_si256(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, offsets, valid, 4), _mm256_and_si256(fill, valid));
+}
+
+// Up to eight pixels, `live` of them, any of whose texels may lie off the picture: those
+// read as transparent, through masked gathers; the pixels past `live` are left alone.
+__attribute__((target("avx2"))) void edgeGroupAvx2(const Picture& p, Run& r, int live) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i su = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.du))),
+                                        _mm256_set1_epi32(32768));
+    const __m256i sv = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.v), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.dv))),
+                                        _mm256_set1_epi32(32768));
+    const __m256i x = _mm256_srai_epi32(su, 16);
+    const __m256i y = _mm256_srai_epi32(sv, 16);
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(live), lanes);
+    const __m256i left = _mm256_and_si256(mask, within(x, 0, p.width - 1));
+    const __m256i right = _mm256_and_si256(mask, within(x, -1, p.width - 2));
+    const __m256i top = within(y, 0, p.height - 1);
+    const __m256i bottom = within(y, -1, p.height - 2);
+    const int words = p.stride / 4;
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(words)), x);
+    const auto* base = reinterpret_cast<const int*>(p.pixels);
+    const __m256i fill = _mm256_set1_epi32(p.opaque ? static_cast<int>(0xff000000u) : 0);
+    const __m256i below = _mm256_add_epi32(at, _mm256_set1_epi32(words));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i t00 = maskedTexels(base, at, _mm256_and_si256(left, top), fill);
+    const __m256i t10 = maskedTexels(base, _mm256_add_epi32(at, one), _mm256_and_si256(right, top), fill);
+    const __m256i t01 = maskedTexels(base, below, _mm256_and_si256(left, bottom), fill);
+    const __m256i t11 = maskedTexels(base, _mm256_add_epi32(below, one), _mm256_and_si256(right, bottom), fill);
+    auto* out = reinterpret_cast<int*>(r.out);
+    _mm256_maskstore_epi32(out, mask, blend256(su, sv, t00, t10, t01, t11, _mm256_maskload_epi32(out, mask), r));
+    r.u += live * r.du;
+    r.v += live * r.dv;
+    r.out += live;
+    r.count -= live;
+}
+
 // Eight pixels a step.
 __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -313,7 +355,7 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
         const __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x, minusOne), _mm256_cmpgt_epi32(lastX, x)),
                                                 _mm256_and_si256(_mm256_cmpgt_epi32(y, minusOne), _mm256_cmpgt_epi32(lastY, y)));
         if (_mm256_movemask_epi8(inside) != -1) {
-            runOneByOne<sampleSse2>(p, r, 8);
+            edgeGroupAvx2(p, r, 8);
             continue;
         }
         if (clearAlong(p, r.u, r.v, r.du, r.dv, 7)) {
@@ -339,7 +381,7 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
         r.out += 8;
         r.count -= 8;
     }
-    rowSse41(p, r);
+    if (r.count > 0) edgeGroupAvx2(p, r, r.count);
 }
 
 #endif

@@ -289,13 +289,18 @@ std::vector<CairoRenderer::Band> CairoRenderer::planBands(const DamageRegion& da
     return bands;
 }
 
-bool CairoRenderer::drawsRotated(const Command& c) {
-    if (c.kind != Command::Kind::Paint || c.clipped || c.filter != CAIRO_FILTER_BILINEAR) return false;
-    if (std::fabs(c.ctm.xy) < 1e-6 && std::fabs(c.ctm.yx) < 1e-6) return false;
+bool CairoRenderer::drawnByBlit(const Command& c) {
+    if (c.kind != Command::Kind::Paint || c.clipped) return false;
     const cairo_format_t format = cairo_image_surface_get_format(c.surface);
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
     cairo_matrix_t inverse = c.ctm;
-    return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+    if (c.filter == CAIRO_FILTER_BILINEAR) return true;
+    // Whole-pixel copies stay on pixman's fast paths unless faded or added.
+    const auto whole = [](double v) { return v == std::floor(v); };
+    return c.filter == CAIRO_FILTER_FAST && (c.alpha < 1 || c.additive) && c.ctm.xx == 1 && c.ctm.yy == 1 && c.ctm.xy == 0 &&
+           c.ctm.yx == 0 && whole(c.ctm.x0) && whole(c.ctm.y0) && c.pattern.xx == 1 && c.pattern.yy == 1 &&
+           c.pattern.xy == 0 && c.pattern.yx == 0 && whole(c.pattern.x0) && whole(c.pattern.y0);
 }
 
 void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const {
@@ -335,7 +340,7 @@ void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const
         // Clips and groups always run, so that each opening meets its closing.
         if (c.draws() && c.kind != K::EndGroup && !seen) continue;
         // Outside clips and groups the only clip is the band's rectangles, which a blit can keep.
-        if (scopes == 0 && drawsRotated(c)) {
+        if (scopes == 0 && drawnByBlit(c)) {
             cairo_matrix_t toPicture = c.ctm;
             cairo_matrix_invert(&toPicture);
             cairo_matrix_multiply(&toPicture, &toPicture, &c.pattern);
@@ -391,7 +396,7 @@ void CairoRenderer::record(Command command) {
     if (openScopes_ == 0 && coversFrame(command)) release(commands_);
     const Scope outer = scopes_.back();
     command.signature = mixSignature(outer.signature, signatureOf(command));
-    if (drawsRotated(command)) AffineBlit::prepare(command.surface, command.version);
+    if (drawnByBlit(command)) AffineBlit::prepare(command.surface, command.version);
     switch (command.kind) {
         case K::ClipRect:
         case K::ClipPolygon: {

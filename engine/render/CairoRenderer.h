@@ -171,8 +171,9 @@ private:
     [[nodiscard]] DamageRegion findDamage() const;
     [[nodiscard]] std::vector<Band> planBands(const DamageRegion& damage) const;
     void playBack(const Band& band, const DamageRegion& damage) const;
-    /// A whole picture turned or sheared, filtered: drawn by AffineBlit outside clips and groups.
-    [[nodiscard]] static bool drawsRotated(const Command& command);
+    /// A whole picture filtered, or copied on whole pixels faded or added: drawn by AffineBlit
+    /// outside clips and groups.
+    [[nodiscard]] static bool drawnByBlit(const Command& command);
     void setBounds(Command& command, const Rect& userRect) const;
     void dropStaleStencils();
     [[nodiscard]] bool recording() const { return targets_.size() == 1 && targets_.back().surface == frame_; }
