@@ -14,8 +14,10 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/LayerColor.h"
+#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "support/FrameCompare.h"
 #include "support/Stage.h"
 
 namespace {
@@ -158,6 +160,70 @@ TEST(AffineBlit, EveryPathDrawsThePlainPathsPixels) {
         }
         cairo_surface_destroy(picture);
     }
+}
+
+// What the frame now draws with its own blit, and cairo drew before (into a render texture it
+// still draws): upright pictures scaled, faded or tinted, faded on whole pixels, and particles
+// faded, tinted and added; within the back-ends' tolerance of each other.
+TEST(AffineBlit, UprightFadedAndAddedPicturesDrawAsCairoDoes) {
+    testing_support::Stage stage;
+    engine::Scene* scene = engine::Scene::create();
+    stage.run(scene);
+    scene->addChild(engine::LayerColor::create(engine::Color4B(40, 90, 140, 255)));
+    engine::RefPtr<engine::Texture2D> picture = rings(96);
+    struct Placed {
+        float x, y, scale;
+        std::uint8_t opacity;
+        engine::Color3B tint;
+    };
+    const Placed placed[] = {{150.3f, 300.6f, 0.55f, 255, engine::Color3B::WHITE}, {400, 300, 1, 140, engine::Color3B::WHITE},
+                             {600.7f, 310.2f, 1.8f, 200, engine::Color3B{255, 120, 40}}, {150, 520, 1, 255, engine::Color3B{90, 200, 255}},
+                             {400.25f, 560.75f, 2.6f, 90, engine::Color3B::WHITE}};
+    for (const Placed& p : placed) {
+        engine::Sprite* sprite = engine::Sprite::createWithTexture(picture.get());
+        sprite->setPosition(p.x, p.y);
+        sprite->setScale(p.scale);
+        sprite->setOpacity(p.opacity);
+        sprite->setColor(p.tint);
+        scene->addChild(sprite);
+    }
+    for (int i = 0; i < 3; ++i) {
+        engine::ParticleSystem* particles = engine::ParticleSystem::createWithTotalParticles(120);
+        engine::ParticleConfig config;
+        config.maxParticles = 120;
+        config.emissionRate = 200;
+        config.life = 1;
+        config.startSize = 30;
+        config.endSize = 6;
+        config.startColor = engine::ParticleColor{1, 0.6f, 0.15f, 1};
+        config.endColor = engine::ParticleColor{0.3f, 0.25f, 1, 0.2f};
+        config.speed = 200;
+        config.angleVariance = 180;
+        config.startRotationVariance = i == 2 ? 180 : 0;
+        config.additive = i != 1;
+        particles->setConfig(config);
+        particles->setTexture(picture.get());
+        particles->setPosition(200.0f + 200.0f * static_cast<float>(i), 900);
+        scene->addChild(particles);
+    }
+    stage.frames(40);
+    engine::CairoRenderer renderer(1);
+    renderer.render(*scene);
+    engine::RefPtr<engine::RenderTexture> reference(engine::RenderTexture::create(768, 1366));
+    reference->begin();
+    scene->visit(engine::Director::getInstance()->getRenderer(), engine::AffineTransform());
+    reference->end();
+    testing_support::Frame cairo{768, 1366, {}};
+    for (int y = 0; y < 1366; ++y) {
+        for (int x = 0; x < 768; ++x) cairo.pixels.push_back(reference->getTexture()->pixelAt(x, y));
+    }
+    const testing_support::Frame frame = testing_support::frameOf(renderer, 768, 1366);
+    EXPECT_TRUE(testing_support::framesMatch(cairo, frame));
+    long drawn = 0;
+    for (int y = 0; y < 1366; ++y) {
+        for (int x = 0; x < 768; ++x) drawn += frame.at(x, y) != frame.at(0, 0);
+    }
+    EXPECT_GT(drawn, 60000);
 }
 
 }  // namespace
