@@ -14,6 +14,12 @@ namespace {
 
 constexpr double kOne = 65536.0;
 
+// Texels to 16.16, nearest, halves away from zero (as llround, without the call).
+inline std::int32_t toFixed(double texels) {
+    const double v = std::clamp(texels, -30000.0, 30000.0) * kOne;
+    return static_cast<std::int32_t>(v >= 0 ? v + 0.5 : v - 0.5);
+}
+
 /// What every path reads: the picture and one run of target pixels along a row.
 struct Picture {
     const unsigned char* pixels;
@@ -189,31 +195,31 @@ void rowSse2(const Picture& p, Run& r) { runOneByOne<sampleSse2>(p, r, r.count);
         V lo;                                                                                                      \
         V hi;                                                                                                      \
     };                                                                                                             \
-    __attribute__((target(TARGET))) inline Split##N split##N(V px) {                                             \
+    __attribute__((target(TARGET), always_inline)) inline Split##N split##N(V px) {                                             \
         const V mask = P##_set1_epi32(0x00ff00ff);                                                                 \
         return {P##_and_si##N(px, mask), P##_and_si##N(P##_srli_epi32(px, 8), mask)};                              \
     }                                                                                                              \
-    __attribute__((target(TARGET))) inline V join##N(const Split##N& s) {                                          \
+    __attribute__((target(TARGET), always_inline)) inline V join##N(const Split##N& s) {                                          \
         return P##_or_si##N(s.lo, P##_slli_epi16(s.hi, 8));                                                        \
     }                                                                                                              \
-    __attribute__((target(TARGET))) inline V lerp##N(V a, V b, V w, V iw) {                                        \
+    __attribute__((target(TARGET), always_inline)) inline V lerp##N(V a, V b, V w, V iw) {                                        \
         return P##_srli_epi16(P##_add_epi16(P##_mullo_epi16(a, iw), P##_mullo_epi16(b, w)), 8);                    \
     }                                                                                                              \
-    __attribute__((target(TARGET))) inline Split##N lerp##N(const Split##N& a, const Split##N& b, V w) {           \
+    __attribute__((target(TARGET), always_inline)) inline Split##N lerp##N(const Split##N& a, const Split##N& b, V w) {           \
         const V iw = P##_sub_epi16(P##_set1_epi16(256), w);                                                        \
         return {lerp##N(a.lo, b.lo, w, iw), lerp##N(a.hi, b.hi, w, iw)};                                           \
     }                                                                                                              \
-    __attribute__((target(TARGET))) inline V scale##N(V x, V f) {                                                  \
+    __attribute__((target(TARGET), always_inline)) inline V scale##N(V x, V f) {                                                  \
         const V t = P##_add_epi16(P##_mullo_epi16(x, f), P##_set1_epi16(0x80));                                    \
         return P##_srli_epi16(P##_add_epi16(t, P##_srli_epi16(t, 8)), 8);                                          \
     }                                                                                                              \
     /* Both 16-bit halves of each lane: the 8-bit weight in bits 8-15 of a 16.16 position. */                      \
-    __attribute__((target(TARGET))) inline V weight##N(V position) {                                              \
+    __attribute__((target(TARGET), always_inline)) inline V weight##N(V position) {                                              \
         const V w = P##_and_si##N(P##_srli_epi32(position, 8), P##_set1_epi32(0xff));                              \
         return P##_or_si##N(w, P##_slli_epi32(w, 16));                                                             \
     }                                                                                                              \
     /* The samples at su, sv (16.16, less half a texel) of texels t00..t11 blended into d. */                      \
-    __attribute__((target(TARGET))) inline V blend##N(V su, V sv, V t00, V t10, V t01, V t11, V d, const Run& r) { \
+    __attribute__((target(TARGET), always_inline)) inline V blend##N(V su, V sv, V t00, V t10, V t01, V t11, V d, const Run& r) { \
         const V wy = weight##N(sv);                                                                                \
         Split##N s = lerp##N(lerp##N(split##N(t00), split##N(t01), wy), lerp##N(split##N(t10), split##N(t11), wy), \
                              weight##N(su));                                                                       \
@@ -466,55 +472,58 @@ AffineBlit::AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToP
       alpha_(static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0))),
       additive_(additive),
       path_(supported(path) ? path : best()),
+      du_(static_cast<std::int32_t>(std::llround(deviceToPicture.xx * kOne))),
+      dv_(static_cast<std::int32_t>(std::llround(deviceToPicture.yx * kOne))),
+      perStepU_(std::fabs(deviceToPicture.xx) < 1e-12 ? 0 : 1 / deviceToPicture.xx),
+      perStepV_(std::fabs(deviceToPicture.yx) < 1e-12 ? 0 : 1 / deviceToPicture.yx),
       spans_(opaque_ ? nullptr : static_cast<const Spans*>(cairo_surface_get_user_data(picture, &kSpansKey))) {
     if (spans_ && (spans_->tilesAcross * Spans::kTile < width_ || spans_->tilesDown * Spans::kTile < height_)) spans_ = nullptr;
 }
 
 void AffineBlit::draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const {
     if (clip.empty() || width_ <= 0 || height_ <= 0 || alpha_ == 0) return;
-    for (int y = clip.y0; y < clip.y1; ++y) drawRow(target, firstRow, y, clip.x0, clip.x1);
+    unsigned char* rows = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = clip.y0; y < clip.y1; ++y) {
+        drawRow(reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(y - firstRow) * stride), y, clip.x0, clip.x1);
+    }
 }
 
-void AffineBlit::drawRow(cairo_surface_t* target, int firstRow, int y, int left, int right) const {
+void AffineBlit::drawRow(std::uint32_t* out, int y, int left, int right) const {
     const cairo_matrix_t& m = toPicture_;
     const double cy = y + 0.5;
     // u and v at pixel centre x + 0.5 are linear in x: keep the x range where both lie within
     // the picture and the half texel past its edge that still fades in.
     double first = left;
     double last = right;
-    auto keep = [&](double at0, double slope, double max) {
+    auto keep = [&](double at0, double slope, double perStep, double max) {
         if (std::fabs(slope) < 1e-12) {
             if (at0 <= -0.5 || at0 >= max) last = first;
             return;
         }
-        double a = (-0.5 - at0) / slope - 0.5;
-        double b = (max - at0) / slope - 0.5;
+        double a = (-0.5 - at0) * perStep - 0.5;
+        double b = (max - at0) * perStep - 0.5;
         if (a > b) std::swap(a, b);
         first = std::max(first, std::floor(a));
         last = std::min(last, std::ceil(b) + 1);
     };
-    keep(m.xy * cy + m.x0, m.xx, width_ + 0.5);
-    keep(m.yy * cy + m.y0, m.yx, height_ + 0.5);
+    keep(m.xy * cy + m.x0, m.xx, perStepU_, width_ + 0.5);
+    keep(m.yy * cy + m.y0, m.yx, perStepV_, height_ + 0.5);
     int x0 = static_cast<int>(std::max(first, static_cast<double>(left)));
     int x1 = static_cast<int>(std::min(last, static_cast<double>(right)));
     if (x1 <= x0) return;
     const double cx = x0 + 0.5;
-    auto fixed = [](double v) { return static_cast<std::int32_t>(std::llround(std::clamp(v, -30000.0, 30000.0) * kOne)); };
-    std::int32_t u = fixed(m.xx * cx + m.xy * cy + m.x0);
-    std::int32_t v = fixed(m.yx * cx + m.yy * cy + m.y0);
-    const auto du = static_cast<std::int32_t>(std::llround(m.xx * kOne));
-    const auto dv = static_cast<std::int32_t>(std::llround(m.yx * kOne));
+    std::int32_t u = toFixed(m.xx * cx + m.xy * cy + m.x0);
+    std::int32_t v = toFixed(m.yx * cx + m.yy * cy + m.y0);
     const Picture picture{pixels_, width_, height_, stride_, opaque_, spans_ ? spans_->clearTile.data() : nullptr,
                           spans_ ? spans_->tilesAcross : 0};
     // The picture's transparent surround draws nothing: skip it at both ends of the row.
     constexpr int kStep = 8;
-    while (x1 - x0 >= kStep && clearAlong(picture, u, v, du, dv, kStep - 1)) x0 += kStep, u += kStep * du, v += kStep * dv;
-    while (x1 - x0 >= kStep && clearAlong(picture, u + (x1 - x0 - kStep) * du, v + (x1 - x0 - kStep) * dv, du, dv, kStep - 1)) {
+    while (x1 - x0 >= kStep && clearAlong(picture, u, v, du_, dv_, kStep - 1)) x0 += kStep, u += kStep * du_, v += kStep * dv_;
+    while (x1 - x0 >= kStep && clearAlong(picture, u + (x1 - x0 - kStep) * du_, v + (x1 - x0 - kStep) * dv_, du_, dv_, kStep - 1)) {
         x1 -= kStep;
     }
-    auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target) +
-                                                 static_cast<std::ptrdiff_t>(y - firstRow) * cairo_image_surface_get_stride(target));
-    Run run{u, v, du, dv, out + x0, x1 - x0, alpha_, additive_};
+    Run run{u, v, du_, dv_, out + x0, x1 - x0, alpha_, additive_};
     rowFor(path_)(picture, run);
 }
 

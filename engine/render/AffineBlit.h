@@ -46,7 +46,8 @@ private:
     };
     static void destroySpans(void* spans) { delete static_cast<Spans*>(spans); }
 
-    void drawRow(cairo_surface_t* target, int firstRow, int y, int left, int right) const;
+    /// Row `y` of the target, whose pixels start at `out`, from `left` to `right`.
+    void drawRow(std::uint32_t* out, int y, int left, int right) const;
 
     const unsigned char* pixels_;
     int width_;
@@ -57,6 +58,12 @@ private:
     std::uint32_t alpha_;
     bool additive_;
     Path path_;
+    /// A step of one target pixel along a row, in 16.16 texels.
+    std::int32_t du_;
+    std::int32_t dv_;
+    /// Target pixels per texel along a row: 1 / xx and 1 / yx of the map, 0 where those are 0.
+    double perStepU_;
+    double perStepV_;
     const Spans* spans_;
 };
 
