@@ -9,8 +9,10 @@
 
 // The turned-picture blit on a slot spinner's picture (420 x 420, a transparent surround),
 // turned 30 degrees and drawn whole into a 640 x 640 target, next to a copy of as many
-// pixels. `ns_per_pixel` is per pixel of the picture's area. `sse2_each_sample` is the
-// one-by-one path without the picture's spans, which tests the surround at every sample.
+// pixels. `ns_per_pixel` is per pixel of the picture's area. The `each_sample` cases are the
+// one-by-one paths without the picture's transparent tiles, testing the surround at every
+// sample as before the wide paths (sse2 on x86, plain on arm64); a path the processor lacks
+// is skipped.
 namespace {
 
 using Path = engine::AffineBlit::Path;
@@ -83,9 +85,11 @@ void BM_Copy(benchmark::State& state) {
 
 BENCHMARK(BM_Copy);
 BENCHMARK_CAPTURE(BM_TurnedBlit, sse2_each_sample, Path::Sse2, false, 1.0, false);
+BENCHMARK_CAPTURE(BM_TurnedBlit, plain_each_sample, Path::Plain, false, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, plain, Path::Plain, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, sse2, Path::Sse2, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, sse41, Path::Sse41, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2, Path::Avx2, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2_faded, Path::Avx2, true, 0.6, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2_additive, Path::Avx2, true, 1.0, true);
+BENCHMARK_CAPTURE(BM_TurnedBlit, neon, Path::Neon, true, 1.0, false);

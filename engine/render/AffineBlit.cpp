@@ -6,6 +6,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define WHIRLIGO_X86 1
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace engine {
@@ -392,6 +394,134 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
 
 #endif
 
+#if defined(__aarch64__)
+
+// The wide path of arm64: the same 16-bit lane arithmetic as the x86 ones, four pixels a step.
+struct SplitNeon {
+    uint16x8_t lo;
+    uint16x8_t hi;
+};
+
+inline SplitNeon splitNeon(uint32x4_t px) {
+    const uint32x4_t mask = vdupq_n_u32(0x00ff00ffu);
+    return {vreinterpretq_u16_u32(vandq_u32(px, mask)), vreinterpretq_u16_u32(vandq_u32(vshrq_n_u32(px, 8), mask))};
+}
+
+inline uint32x4_t joinNeon(const SplitNeon& s) {
+    return vorrq_u32(vreinterpretq_u32_u16(s.lo), vreinterpretq_u32_u16(vshlq_n_u16(s.hi, 8)));
+}
+
+inline uint16x8_t lerpNeon(uint16x8_t a, uint16x8_t b, uint16x8_t w, uint16x8_t iw) {
+    return vshrq_n_u16(vmlaq_u16(vmulq_u16(a, iw), b, w), 8);
+}
+
+inline SplitNeon lerpNeon(const SplitNeon& a, const SplitNeon& b, uint16x8_t w) {
+    const uint16x8_t iw = vsubq_u16(vdupq_n_u16(256), w);
+    return {lerpNeon(a.lo, b.lo, w, iw), lerpNeon(a.hi, b.hi, w, iw)};
+}
+
+inline uint16x8_t scaleNeon(uint16x8_t x, uint16x8_t f) {
+    const uint16x8_t t = vmlaq_u16(vdupq_n_u16(0x80), x, f);
+    return vshrq_n_u16(vsraq_n_u16(t, t, 8), 8);
+}
+
+inline uint16x8_t weightNeon(int32x4_t position) {
+    const uint32x4_t w = vandq_u32(vshrq_n_u32(vreinterpretq_u32_s32(position), 8), vdupq_n_u32(0xffu));
+    return vreinterpretq_u16_u32(vorrq_u32(w, vshlq_n_u32(w, 16)));
+}
+
+inline uint32x4_t blendNeon(int32x4_t su, int32x4_t sv, uint32x4_t t00, uint32x4_t t10, uint32x4_t t01, uint32x4_t t11,
+                            uint32x4_t d, const Run& r) {
+    const uint16x8_t wy = weightNeon(sv);
+    SplitNeon s = lerpNeon(lerpNeon(splitNeon(t00), splitNeon(t01), wy), lerpNeon(splitNeon(t10), splitNeon(t11), wy), weightNeon(su));
+    if (r.alpha < 255) {
+        const uint16x8_t f = vdupq_n_u16(static_cast<std::uint16_t>(r.alpha));
+        s = {scaleNeon(s.lo, f), scaleNeon(s.hi, f)};
+    }
+    if (r.additive) return vreinterpretq_u32_u8(vqaddq_u8(vreinterpretq_u8_u32(joinNeon(s)), vreinterpretq_u8_u32(d)));
+    const uint32x4_t sa = vshrq_n_u32(vreinterpretq_u32_u16(s.hi), 16);
+    const uint16x8_t f = vsubq_u16(vdupq_n_u16(255), vreinterpretq_u16_u32(vorrq_u32(sa, vshlq_n_u32(sa, 16))));
+    const SplitNeon under = splitNeon(d);
+    return vaddq_u32(joinNeon(s), joinNeon(SplitNeon{scaleNeon(under.lo, f), scaleNeon(under.hi, f)}));
+}
+
+// Up to four pixels, `live` of them, with texels read one by one (off the picture as
+// transparent); the pixels past `live` are left alone.
+void edgeGroupNeon(const Picture& p, Run& r, int live) {
+    std::uint32_t t00[4] = {}, t10[4] = {}, t01[4] = {}, t11[4] = {}, d[4] = {};
+    std::int32_t su[4] = {}, sv[4] = {};
+    for (int i = 0; i < live; ++i) {
+        su[i] = r.u + i * r.du - 32768;
+        sv[i] = r.v + i * r.dv - 32768;
+        const int x = su[i] >> 16, y = sv[i] >> 16;
+        t00[i] = texel(p, x, y);
+        t10[i] = texel(p, x + 1, y);
+        t01[i] = texel(p, x, y + 1);
+        t11[i] = texel(p, x + 1, y + 1);
+        d[i] = r.out[i];
+    }
+    std::uint32_t out[4];
+    vst1q_u32(out, blendNeon(vld1q_s32(su), vld1q_s32(sv), vld1q_u32(t00), vld1q_u32(t10), vld1q_u32(t01), vld1q_u32(t11),
+                             vld1q_u32(d), r));
+    for (int i = 0; i < live; ++i) r.out[i] = out[i];
+    r.u += live * r.du;
+    r.v += live * r.dv;
+    r.out += live;
+    r.count -= live;
+}
+
+// The texel pairs of each row are read as one 64-bit word and split into left and right.
+void rowNeon(const Picture& p, Run& r) {
+    const int32x4_t lanes = {0, 1, 2, 3};
+    const int32x4_t half = vdupq_n_s32(32768);
+    const int32x4_t lastX = vdupq_n_s32(p.width - 1);
+    const int32x4_t lastY = vdupq_n_s32(p.height - 1);
+    const uint32x4_t fill = vdupq_n_u32(p.opaque ? 0xff000000u : 0);
+    while (r.count >= 4) {
+        const int32x4_t su = vsubq_s32(vmlaq_s32(vdupq_n_s32(r.u), lanes, vdupq_n_s32(r.du)), half);
+        const int32x4_t sv = vsubq_s32(vmlaq_s32(vdupq_n_s32(r.v), lanes, vdupq_n_s32(r.dv)), half);
+        const int32x4_t x = vshrq_n_s32(su, 16);
+        const int32x4_t y = vshrq_n_s32(sv, 16);
+        const uint32x4_t inside = vandq_u32(vandq_u32(vcgeq_s32(x, vdupq_n_s32(0)), vcltq_s32(x, lastX)),
+                                            vandq_u32(vcgeq_s32(y, vdupq_n_s32(0)), vcltq_s32(y, lastY)));
+        if (vminvq_u32(inside) == 0) {
+            edgeGroupNeon(p, r, 4);
+            continue;
+        }
+        if (clearAlong(p, r.u, r.v, r.du, r.dv, 3)) {
+            r.u += 4 * r.du;
+            r.v += 4 * r.dv;
+            r.out += 4;
+            r.count -= 4;
+            continue;
+        }
+        const int xs[4] = {vgetq_lane_s32(x, 0), vgetq_lane_s32(x, 1), vgetq_lane_s32(x, 2), vgetq_lane_s32(x, 3)};
+        const int ys[4] = {vgetq_lane_s32(y, 0), vgetq_lane_s32(y, 1), vgetq_lane_s32(y, 2), vgetq_lane_s32(y, 3)};
+        const auto row = [&](int lane, int below) {
+            return vld1_u32(reinterpret_cast<const std::uint32_t*>(p.pixels + static_cast<std::ptrdiff_t>(ys[lane] + below) * p.stride) +
+                            xs[lane]);
+        };
+        const uint32x4_t top01 = vcombine_u32(row(0, 0), row(1, 0));
+        const uint32x4_t top23 = vcombine_u32(row(2, 0), row(3, 0));
+        const uint32x4_t bottom01 = vcombine_u32(row(0, 1), row(1, 1));
+        const uint32x4_t bottom23 = vcombine_u32(row(2, 1), row(3, 1));
+        const uint32x4_t t00 = vorrq_u32(vuzp1q_u32(top01, top23), fill);
+        const uint32x4_t t10 = vorrq_u32(vuzp2q_u32(top01, top23), fill);
+        const uint32x4_t t01 = vorrq_u32(vuzp1q_u32(bottom01, bottom23), fill);
+        const uint32x4_t t11 = vorrq_u32(vuzp2q_u32(bottom01, bottom23), fill);
+        if (vmaxvq_u32(vorrq_u32(vorrq_u32(t00, t10), vorrq_u32(t01, t11))) != 0) {
+            vst1q_u32(r.out, blendNeon(su, sv, t00, t10, t01, t11, vld1q_u32(r.out), r));
+        }
+        r.u += 4 * r.du;
+        r.v += 4 * r.dv;
+        r.out += 4;
+        r.count -= 4;
+    }
+    if (r.count > 0) edgeGroupNeon(p, r, r.count);
+}
+
+#endif
+
 using Row = void (*)(const Picture&, Run&);
 
 Row rowFor(AffineBlit::Path path) {
@@ -400,6 +530,8 @@ Row rowFor(AffineBlit::Path path) {
         case AffineBlit::Path::Sse2: return rowSse2;
         case AffineBlit::Path::Sse41: return rowSse41;
         case AffineBlit::Path::Avx2: return rowAvx2;
+#elif defined(__aarch64__)
+        case AffineBlit::Path::Neon: return rowNeon;
 #endif
         default: return rowPlain;
     }
@@ -414,8 +546,11 @@ bool AffineBlit::supported(Path path) {
         case Path::Sse2: return __builtin_cpu_supports("sse2");
         case Path::Sse41: return __builtin_cpu_supports("sse4.1");
         case Path::Avx2: return __builtin_cpu_supports("avx2");
+        case Path::Neon: return false;
     }
     return false;
+#elif defined(__aarch64__)
+    return path == Path::Plain || path == Path::Neon;
 #else
     return path == Path::Plain;
 #endif
@@ -425,7 +560,7 @@ AffineBlit::Path AffineBlit::best() {
     static const Path path = [] {
         // Four pixels a step without a gather measured slower than one by one on an EPYC; it
         // stays as the eight-pixel path's tail.
-        for (Path p : {Path::Avx2, Path::Sse2}) {
+        for (Path p : {Path::Avx2, Path::Sse2, Path::Neon}) {
             if (supported(p)) return p;
         }
         return Path::Plain;
