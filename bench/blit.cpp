@@ -88,7 +88,6 @@ BENCHMARK_CAPTURE(BM_TurnedBlit, sse2_each_sample, Path::Sse2, false, 1.0, false
 BENCHMARK_CAPTURE(BM_TurnedBlit, plain_each_sample, Path::Plain, false, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, plain, Path::Plain, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, sse2, Path::Sse2, true, 1.0, false);
-BENCHMARK_CAPTURE(BM_TurnedBlit, sse41, Path::Sse41, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2, Path::Avx2, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2_faded, Path::Avx2, true, 0.6, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2_additive, Path::Avx2, true, 1.0, true);

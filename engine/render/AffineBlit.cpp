@@ -192,110 +192,57 @@ void rowSse2(const Picture& p, Run& r) { runOneByOne<sampleSse2>(p, r, r.count);
 // A and G in the other, so the same multiplies and shifts as lerpPairs and scale give the
 // same bits as the paths above, several pixels a step.
 
-#define WHIRLIGO_WIDE_PATH(TARGET, V, P, N)                                                                        \
-    struct Split##N {                                                                                              \
-        V lo;                                                                                                      \
-        V hi;                                                                                                      \
-    };                                                                                                             \
-    __attribute__((target(TARGET), always_inline)) inline Split##N split##N(V px) {                                             \
-        const V mask = P##_set1_epi32(0x00ff00ff);                                                                 \
-        return {P##_and_si##N(px, mask), P##_and_si##N(P##_srli_epi32(px, 8), mask)};                              \
-    }                                                                                                              \
-    __attribute__((target(TARGET), always_inline)) inline V join##N(const Split##N& s) {                                          \
-        return P##_or_si##N(s.lo, P##_slli_epi16(s.hi, 8));                                                        \
-    }                                                                                                              \
-    __attribute__((target(TARGET), always_inline)) inline V lerp##N(V a, V b, V w, V iw) {                                        \
-        return P##_srli_epi16(P##_add_epi16(P##_mullo_epi16(a, iw), P##_mullo_epi16(b, w)), 8);                    \
-    }                                                                                                              \
-    __attribute__((target(TARGET), always_inline)) inline Split##N lerp##N(const Split##N& a, const Split##N& b, V w) {           \
-        const V iw = P##_sub_epi16(P##_set1_epi16(256), w);                                                        \
-        return {lerp##N(a.lo, b.lo, w, iw), lerp##N(a.hi, b.hi, w, iw)};                                           \
-    }                                                                                                              \
-    __attribute__((target(TARGET), always_inline)) inline V scale##N(V x, V f) {                                                  \
-        const V t = P##_add_epi16(P##_mullo_epi16(x, f), P##_set1_epi16(0x80));                                    \
-        return P##_srli_epi16(P##_add_epi16(t, P##_srli_epi16(t, 8)), 8);                                          \
-    }                                                                                                              \
-    /* Both 16-bit halves of each lane: the 8-bit weight in bits 8-15 of a 16.16 position. */                      \
-    __attribute__((target(TARGET), always_inline)) inline V weight##N(V position) {                                              \
-        const V w = P##_and_si##N(P##_srli_epi32(position, 8), P##_set1_epi32(0xff));                              \
-        return P##_or_si##N(w, P##_slli_epi32(w, 16));                                                             \
-    }                                                                                                              \
-    /* The samples at su, sv (16.16, less half a texel) of texels t00..t11 blended into d. */                      \
-    __attribute__((target(TARGET), always_inline)) inline V blend##N(V su, V sv, V t00, V t10, V t01, V t11, V d, const Run& r) { \
-        const V wy = weight##N(sv);                                                                                \
-        Split##N s = lerp##N(lerp##N(split##N(t00), split##N(t01), wy), lerp##N(split##N(t10), split##N(t11), wy), \
-                             weight##N(su));                                                                       \
-        if (r.alpha < 255) {                                                                                       \
-            const V f = P##_set1_epi16(static_cast<short>(r.alpha));                                               \
-            s = {scale##N(s.lo, f), scale##N(s.hi, f)};                                                            \
-        }                                                                                                          \
-        if (r.additive) return P##_adds_epu8(join##N(s), d);                                                       \
-        const V sa = P##_srli_epi32(s.hi, 16);                                                                     \
-        const V f = P##_sub_epi16(P##_set1_epi16(255), P##_or_si##N(sa, P##_slli_epi32(sa, 16)));                  \
-        const Split##N under = split##N(d);                                                                        \
-        return P##_add_epi32(join##N(s), join##N(Split##N{scale##N(under.lo, f), scale##N(under.hi, f)}));         \
-    }
+#define WHIRLIGO_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-WHIRLIGO_WIDE_PATH("sse4.1", __m128i, _mm, 128)
-WHIRLIGO_WIDE_PATH("avx2", __m256i, _mm256, 256)
-#undef WHIRLIGO_WIDE_PATH
+struct Split {
+    __m256i lo;
+    __m256i hi;
+};
 
-// Four pixels a step; the texel pairs of each row are read as one 64-bit word.
-__attribute__((target("sse4.1"))) void rowSse41(const Picture& p, Run& r) {
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i half = _mm_set1_epi32(32768);
-    const __m128i lastX = _mm_set1_epi32(p.width - 1);
-    const __m128i lastY = _mm_set1_epi32(p.height - 1);
-    const __m128i minusOne = _mm_set1_epi32(-1);
-    const __m128i fill = _mm_set1_epi32(p.opaque ? static_cast<int>(0xff000000u) : 0);
-    while (r.count >= 4) {
-        const __m128i su = _mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(r.u), _mm_mullo_epi32(lanes, _mm_set1_epi32(r.du))), half);
-        const __m128i sv = _mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(r.v), _mm_mullo_epi32(lanes, _mm_set1_epi32(r.dv))), half);
-        const __m128i x = _mm_srai_epi32(su, 16);
-        const __m128i y = _mm_srai_epi32(sv, 16);
-        const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, minusOne), _mm_cmpgt_epi32(lastX, x)),
-                                             _mm_and_si128(_mm_cmpgt_epi32(y, minusOne), _mm_cmpgt_epi32(lastY, y)));
-        if (_mm_movemask_epi8(inside) != 0xffff) {
-            runOneByOne<sampleSse2>(p, r, 4);
-            continue;
-        }
-        if (clearAlong(p, r.u, r.v, r.du, r.dv, 3)) {
-            r.u += 4 * r.du;
-            r.v += 4 * r.dv;
-            r.out += 4;
-            r.count -= 4;
-            continue;
-        }
-        const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(y, _mm_set1_epi32(p.stride)), _mm_slli_epi32(x, 2));
-        auto pair = [&](int offset, int below) {
-            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.pixels + static_cast<std::ptrdiff_t>(offset) + below));
-        };
-        const int o0 = _mm_cvtsi128_si32(offsets), o1 = _mm_extract_epi32(offsets, 1), o2 = _mm_extract_epi32(offsets, 2),
-                  o3 = _mm_extract_epi32(offsets, 3);
-        const __m128 top01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(o0, 0), pair(o1, 0)));
-        const __m128 top23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(o2, 0), pair(o3, 0)));
-        const __m128 bottom01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(o0, p.stride), pair(o1, p.stride)));
-        const __m128 bottom23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(o2, p.stride), pair(o3, p.stride)));
-        const __m128i t00 = _mm_or_si128(_mm_castps_si128(_mm_shuffle_ps(top01, top23, _MM_SHUFFLE(2, 0, 2, 0))), fill);
-        const __m128i t10 = _mm_or_si128(_mm_castps_si128(_mm_shuffle_ps(top01, top23, _MM_SHUFFLE(3, 1, 3, 1))), fill);
-        const __m128i t01 = _mm_or_si128(_mm_castps_si128(_mm_shuffle_ps(bottom01, bottom23, _MM_SHUFFLE(2, 0, 2, 0))), fill);
-        const __m128i t11 = _mm_or_si128(_mm_castps_si128(_mm_shuffle_ps(bottom01, bottom23, _MM_SHUFFLE(3, 1, 3, 1))), fill);
-        const __m128i any = _mm_or_si128(_mm_or_si128(t00, t10), _mm_or_si128(t01, t11));
-        if (!_mm_testz_si128(any, any)) {
-            auto* out = reinterpret_cast<__m128i*>(r.out);
-            _mm_storeu_si128(out, blend128(su, sv, t00, t10, t01, t11, _mm_loadu_si128(out), r));
-        }
-        r.u += 4 * r.du;
-        r.v += 4 * r.dv;
-        r.out += 4;
-        r.count -= 4;
+WHIRLIGO_AVX2 Split split(__m256i px) {
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
+    return {_mm256_and_si256(px, mask), _mm256_and_si256(_mm256_srli_epi32(px, 8), mask)};
+}
+
+WHIRLIGO_AVX2 __m256i join(const Split& s) { return _mm256_or_si256(s.lo, _mm256_slli_epi16(s.hi, 8)); }
+
+WHIRLIGO_AVX2 __m256i lerp(__m256i a, __m256i b, __m256i w, __m256i iw) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w)), 8);
+}
+
+WHIRLIGO_AVX2 Split lerp(const Split& a, const Split& b, __m256i w) {
+    const __m256i iw = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
+    return {lerp(a.lo, b.lo, w, iw), lerp(a.hi, b.hi, w, iw)};
+}
+
+WHIRLIGO_AVX2 __m256i scale(__m256i x, __m256i f) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(0x80));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// Both 16-bit halves of each lane: the 8-bit weight in bits 8-15 of a 16.16 position.
+WHIRLIGO_AVX2 __m256i weight(__m256i position) {
+    const __m256i w = _mm256_and_si256(_mm256_srli_epi32(position, 8), _mm256_set1_epi32(0xff));
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+}
+
+// The samples at su, sv (16.16, less half a texel) of texels t00..t11 blended into d.
+WHIRLIGO_AVX2 __m256i blend(__m256i su, __m256i sv, __m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i d, const Run& r) {
+    const __m256i wy = weight(sv);
+    Split s = lerp(lerp(split(t00), split(t01), wy), lerp(split(t10), split(t11), wy), weight(su));
+    if (r.alpha < 255) {
+        const __m256i f = _mm256_set1_epi16(static_cast<short>(r.alpha));
+        s = {scale(s.lo, f), scale(s.hi, f)};
     }
-    runOneByOne<sampleSse2>(p, r, r.count);
+    if (r.additive) return _mm256_adds_epu8(join(s), d);
+    const __m256i sa = _mm256_srli_epi32(s.hi, 16);
+    const __m256i f = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_or_si256(sa, _mm256_slli_epi32(sa, 16)));
+    const Split under = split(d);
+    return _mm256_add_epi32(join(s), join(Split{scale(under.lo, f), scale(under.hi, f)}));
 }
 
 // The texel pairs at eight byte offsets, each read as one 64-bit word: their left and right texels.
-__attribute__((target("avx2"))) inline void gatherPairs(const long long* base, __m256i offsets, __m256i fill, __m256i& left,
-                                                        __m256i& right) {
+WHIRLIGO_AVX2 void gatherPairs(const long long* base, __m256i offsets, __m256i fill, __m256i& left, __m256i& right) {
     const __m256i evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m256i a = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(offsets), 1), evenOdd);
     const __m256i b = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(offsets, 1), 1), evenOdd);
@@ -303,12 +250,12 @@ __attribute__((target("avx2"))) inline void gatherPairs(const long long* base, _
     right = _mm256_or_si256(_mm256_permute2x128_si256(a, b, 0x31), fill);
 }
 
-__attribute__((target("avx2"))) inline __m256i within(__m256i v, int lowest, int highest) {
+WHIRLIGO_AVX2 __m256i within(__m256i v, int lowest, int highest) {
     return _mm256_and_si256(_mm256_cmpgt_epi32(v, _mm256_set1_epi32(lowest - 1)), _mm256_cmpgt_epi32(_mm256_set1_epi32(highest + 1), v));
 }
 
 // The texels at word offsets where `valid`, transparent elsewhere.
-__attribute__((target("avx2"))) inline __m256i maskedTexels(const int* base, __m256i offsets, __m256i valid, __m256i fill) {
+WHIRLIGO_AVX2 __m256i maskedTexels(const int* base, __m256i offsets, __m256i valid, __m256i fill) {
     return _mm256_or_si256(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, offsets, valid, 4), _mm256_and_si256(fill, valid));
 }
 
@@ -338,7 +285,7 @@ __attribute__((target("avx2"))) void edgeGroupAvx2(const Picture& p, Run& r, int
     const __m256i t01 = maskedTexels(base, below, _mm256_and_si256(left, bottom), fill);
     const __m256i t11 = maskedTexels(base, _mm256_add_epi32(below, one), _mm256_and_si256(right, bottom), fill);
     auto* out = reinterpret_cast<int*>(r.out);
-    _mm256_maskstore_epi32(out, mask, blend256(su, sv, t00, t10, t01, t11, _mm256_maskload_epi32(out, mask), r));
+    _mm256_maskstore_epi32(out, mask, blend(su, sv, t00, t10, t01, t11, _mm256_maskload_epi32(out, mask), r));
     r.u += live * r.du;
     r.v += live * r.dv;
     r.out += live;
@@ -382,7 +329,7 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11));
         if (!_mm256_testz_si256(any, any)) {
             auto* out = reinterpret_cast<__m256i*>(r.out);
-            _mm256_storeu_si256(out, blend256(su, sv, t00, t10, t01, t11, _mm256_loadu_si256(out), r));
+            _mm256_storeu_si256(out, blend(su, sv, t00, t10, t01, t11, _mm256_loadu_si256(out), r));
         }
         r.u += 8 * r.du;
         r.v += 8 * r.dv;
@@ -392,6 +339,7 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
     if (r.count > 0) edgeGroupAvx2(p, r, r.count);
 }
 
+#undef WHIRLIGO_AVX2
 #endif
 
 #if defined(__aarch64__)
@@ -528,7 +476,6 @@ Row rowFor(AffineBlit::Path path) {
     switch (path) {
 #if defined(WHIRLIGO_X86)
         case AffineBlit::Path::Sse2: return rowSse2;
-        case AffineBlit::Path::Sse41: return rowSse41;
         case AffineBlit::Path::Avx2: return rowAvx2;
 #elif defined(__aarch64__)
         case AffineBlit::Path::Neon: return rowNeon;
@@ -544,7 +491,6 @@ bool AffineBlit::supported(Path path) {
     switch (path) {
         case Path::Plain: return true;
         case Path::Sse2: return __builtin_cpu_supports("sse2");
-        case Path::Sse41: return __builtin_cpu_supports("sse4.1");
         case Path::Avx2: return __builtin_cpu_supports("avx2");
         case Path::Neon: return false;
     }
@@ -558,8 +504,6 @@ bool AffineBlit::supported(Path path) {
 
 AffineBlit::Path AffineBlit::best() {
     static const Path path = [] {
-        // Four pixels a step without a gather measured slower than one by one on an EPYC; it
-        // stays as the eight-pixel path's tail.
         for (Path p : {Path::Avx2, Path::Sse2, Path::Neon}) {
             if (supported(p)) return p;
         }

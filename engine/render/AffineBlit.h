@@ -11,13 +11,13 @@ namespace engine {
 
 /// Draws a picture through an affine map, bilinearly filtered as cairo does, over or added to
 /// a target, inside one rectangle of it. Both are premultiplied ARGB32 (a picture may also be
-/// RGB24, read as opaque). Pixman has no fast path for a rotated bilinear picture and
-/// fetches it texel by texel through its general code; this is several times cheaper. Every
-/// path gives the same pixels: the wide ones (SSE4.1 and AVX2 on x86, NEON on arm64) blend 4
-/// or 8 target pixels a step.
+/// RGB24, read as opaque). Pixman composites a turned, scaled, faded or added bilinear picture
+/// texel by texel through its general code; this is several times cheaper. Every
+/// path gives the same pixels: the wide ones blend 8 target pixels a step (AVX2 on x86) or 4
+/// (NEON on arm64).
 class AffineBlit {
 public:
-    enum class Path { Plain, Sse2, Sse41, Avx2, Neon };
+    enum class Path { Plain, Sse2, Avx2, Neon };
 
     /// `deviceToPicture` maps target pixels to picture texels; `alpha` 0–1 multiplies the
     /// picture. Drawn by `path` where this processor has it, else by the best it has.

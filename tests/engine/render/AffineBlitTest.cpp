@@ -148,8 +148,8 @@ TEST(AffineBlit, EveryPathDrawsThePlainPathsPixels) {
         EXPECT_GE(touched, std::min<std::size_t>(300, static_cast<std::size_t>(c.clip.area())));
         for (int prepared = 0; prepared < 2; ++prepared) {
             if (prepared) engine::AffineBlit::prepare(picture, 1);
-            for (auto path : {engine::AffineBlit::Path::Plain, engine::AffineBlit::Path::Sse2, engine::AffineBlit::Path::Sse41,
-                              engine::AffineBlit::Path::Avx2, engine::AffineBlit::Path::Neon}) {
+            for (auto path : {engine::AffineBlit::Path::Plain, engine::AffineBlit::Path::Sse2, engine::AffineBlit::Path::Avx2,
+                              engine::AffineBlit::Path::Neon}) {
                 if (!engine::AffineBlit::supported(path)) continue;
                 SCOPED_TRACE(static_cast<int>(path) * 10 + prepared);
                 const std::vector<std::uint32_t> got = drawn(path);
