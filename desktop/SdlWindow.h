@@ -51,6 +51,8 @@ public:
     void present(cairo_surface_t* frame, const std::vector<engine::PixelRect>& changed);
     /// Shows the frame drawn into the window's framebuffer (OpenGL ES windows).
     void swap();
+    /// The next frame shown is copied whole: frames may have been drawn that it did not show.
+    void repaintNext() { repaint_ = true; }
     /// Uncovered or resized since the last frame shown: it must be drawn whole.
     [[nodiscard]] bool needsRepaint() const { return repaint_; }
     [[nodiscard]] SDL_Window* handle() const { return window_; }
