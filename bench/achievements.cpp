@@ -3,6 +3,7 @@
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/render/CairoRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScrollView.h"
 #include "home/Home.h"
@@ -14,7 +15,9 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 // One whole frame (update and render) of the achievements screen over the Home screen while a
-// finger drags its list up and down, 10 design units a frame over 200.
+// finger drags its list up and down, state.range(2) design units a frame over 20 frames each
+// way. `damaged_px` is the frame's pixels drawn again, per frame: what a drag costs grows with
+// it.
 void BM_AchievementsScrollFrame(benchmark::State& state) {
     const engine::Size frameSize(static_cast<float>(state.range(0)), static_cast<float>(state.range(1)));
     bench_support::GameBench bench(frameSize);
@@ -42,20 +45,28 @@ void BM_AchievementsScrollFrame(benchmark::State& state) {
         state.SkipWithError("the list did not scroll");
         return;
     }
+    const auto* cpu = dynamic_cast<const engine::CairoRenderer*>(&director->getRenderer());
+    double damaged = 0;
     int frame = 1;
     for (auto _ : state) {
         // Up for 20 frames, down for 20, within the list's range.
         const int phase = ++frame % 40;
-        const auto y = static_cast<float>(500 + 10 * (phase < 20 ? phase : 40 - phase));
+        const auto y = static_cast<float>(500 + state.range(2) * (phase < 20 ? phase : 40 - phase));
         events.touchMoved(0, engine::Vec2(384, y));
         director->mainLoop(kFrame);
+        if (cpu) {
+            for (const engine::PixelRect& r : cpu->lastDamage()) damaged += static_cast<double>(r.area());
+        }
     }
+    state.counters["damaged_px"] = benchmark::Counter(damaged, benchmark::Counter::kAvgIterations);
     events.touchEnded(0, engine::Vec2(384, 500));
 }
 BENCHMARK(BM_AchievementsScrollFrame)
-    ->Args({768, 1366})
-    ->Args({432, 768})
-    ->Args({1080, 2340})
+    ->Args({768, 1366, 2})
+    ->Args({768, 1366, 6})
+    ->Args({768, 1366, 15})
+    ->Args({432, 768, 10})
+    ->Args({1080, 2340, 10})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The desktop player's whole-process CPU (all threads) in a real window under Xvfb, over
 # SECONDS_PER_CASE (default 20) seconds each: the Home screen left alone, five slot spinners
-# turning, and the game in the background. Prints one line per case, in percent of one core.
+# turning, and the game in the background; beside the turning case, the same frames drawn
+# headless (--headless --render), and the window's cost over that. Prints one line per case, in
+# percent of one core (10 % is 100 CPU-ms/s).
 # The player picks its renderer (on Xvfb, whose OpenGL is Mesa's llvmpipe, the CPU one);
 # RENDERER=gl or RENDERER=cpu passes --renderer.
 set -euo pipefail
@@ -16,7 +18,10 @@ work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 
-Xvfb "$display" -screen 0 1200x1000x24 >/dev/null 2>&1 &
+# A screen that holds the whole window, so that the X server draws all of it.
+screen_w=$(( ${size%x*} > 1200 ? ${size%x*} : 1200 ))
+screen_h=$(( ${size#*x} + 100 > 1000 ? ${size#*x} + 100 : 1000 ))
+Xvfb "$display" -screen 0 "${screen_w}x${screen_h}x24" >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
 
@@ -54,9 +59,12 @@ PY
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 measure() {
-    local name=$1 slots=$2 background=$3 dir="$work/$2$3"
+    local name=$1 slots=$2 background=$3 dir="$work/$2$3${4:-}"
+    local mode=${4:-window}
     arrange "$dir" "$slots"
-    DISPLAY=$display "$player" --size "$size" ${renderer:+--renderer "$renderer"} --data-dir "$dir" --resources "$build/resources" --network off \
+    local headless=()
+    [ "$mode" = headless ] && headless=(--headless --render)
+    DISPLAY=$display "$player" "${headless[@]}" --size "$size" ${renderer:+--renderer "$renderer"} --data-dir "$dir" --resources "$build/resources" --network off \
         >/dev/null 2>&1 &
     local pid=$!
     sleep 3
@@ -73,10 +81,13 @@ measure() {
     after=$(cpu_ticks "$pid")
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    awk -v a="$before" -v b="$after" -v s="$seconds" -v hz="$hz" -v n="$name" -v z="$size" \
-        -v r="${renderer:-auto}" 'BEGIN { printf "%-28s %s %-3s  %6.1f %% of a core\n", n, z, r, (b - a) * 100 / hz / s }'
+    last=$(awk -v a="$before" -v b="$after" -v s="$seconds" -v hz="$hz" 'BEGIN { printf "%.1f", (b - a) * 100 / hz / s }')
+    printf "%-36s %s %-4s  %6.1f %% of a core\n" "$name" "$size" "${renderer:-auto}" "$last"
 }
 
 measure "idle Home" 0 no
 measure "five slot spinners turning" 5 no
+windowed=$last
+measure "five slot spinners turning, headless" 5 no headless
+awk -v w="$windowed" -v h="$last" 'BEGIN { if (h > 0) printf "%-36s %.2f x\n", "window over headless", w / h }'
 measure "in the background" 0 yes

@@ -224,7 +224,11 @@ int Player::run() {
                 if (t.phase == SdlWindow::Phase::Up) touchUp(at);
             }
             if (input.background) background();
-            if (input.foreground) foreground();
+            if (input.foreground) {
+                foreground();
+                // Frames drawn in the background were not shown, so the damage does not add up.
+                window_->repaintNext();
+            }
             if (input.screenshot) {
                 const std::string file = "whirligo-" + std::to_string(n) + ".png";
                 if (screenshot(file)) std::fprintf(stderr, "whirligo-player: saved %s\n", file.c_str());
@@ -234,7 +238,7 @@ int Player::run() {
         // In the background the frame loop stands still: nothing new to show.
         if (window_ && !inBackground_) {
             if (!glRenderer_) {
-                window_->present(cpuRenderer_->getFrameSurface(), !cpuRenderer_->lastDamage().empty());
+                window_->present(cpuRenderer_->getFrameSurface(), cpuRenderer_->lastDamage());
             } else if (glRenderer_->drewLastFrame()) {
                 window_->swap();
             }

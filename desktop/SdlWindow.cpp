@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height, bool opengl,
                                            std::string& why) {
@@ -104,33 +105,84 @@ void SdlWindow::poll(Input& input) {
     }
 }
 
-void SdlWindow::present(cairo_surface_t* frame, bool changed) {
-    if (!frame || (!changed && !repaint_)) return;
-    cairo_surface_flush(frame);
-    const int w = cairo_image_surface_get_width(frame);
-    const int h = cairo_image_surface_get_height(frame);
-    const int stride = cairo_image_surface_get_stride(frame);
-    unsigned char* pixels = cairo_image_surface_get_data(frame);
+namespace {
 
+// cairo's ARGB32 is a native-endian 32-bit word, the same as SDL's ARGB8888; an opaque frame
+// copies unchanged into the 24-bit X visual's XRGB8888 too.
+bool takesFrameRows(const SDL_Surface* target) {
+    return target->format->format == SDL_PIXELFORMAT_ARGB8888 || target->format->format == SDL_PIXELFORMAT_RGB888;
+}
+
+SDL_Surface* wrap(cairo_surface_t* frame) {
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(frame), cairo_image_surface_get_width(frame), cairo_image_surface_get_height(frame),
+        32, cairo_image_surface_get_stride(frame), SDL_PIXELFORMAT_ARGB8888);
+    if (source) SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    return source;
+}
+
+}  // namespace
+
+void SdlWindow::present(cairo_surface_t* frame, const std::vector<engine::PixelRect>& changed) {
+    if (!frame || (changed.empty() && !repaint_)) return;
+    cairo_surface_flush(frame);
     SDL_Surface* target = SDL_GetWindowSurface(window_);
-    // cairo's ARGB32 is a native-endian 32-bit word, the same as SDL's ARGB8888.
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, stride, SDL_PIXELFORMAT_ARGB8888);
-    if (!target || !source) {
-        SDL_FreeSurface(source);
-        return;
+    if (!target) return;
+    const bool unscaled = boxWidth_ == cairo_image_surface_get_width(frame) &&
+                          boxHeight_ == cairo_image_surface_get_height(frame);
+    if (repaint_ || !unscaled) {
+        showWhole(frame, target);
+    } else {
+        copyRects(frame, target, changed);
     }
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    if (repaint_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    repaint_ = false;
+    ++presented_;
+}
+
+void SdlWindow::showWhole(cairo_surface_t* frame, SDL_Surface* target) {
+    SDL_Surface* source = wrap(frame);
+    if (!source) return;
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     SDL_Rect box{boxX_, boxY_, boxWidth_, boxHeight_};
-    if (boxWidth_ == w && boxHeight_ == h) {
+    if (boxWidth_ == source->w && boxHeight_ == source->h) {
         SDL_BlitSurface(source, nullptr, target, &box);
     } else {
         SDL_BlitScaled(source, nullptr, target, &box);
     }
     SDL_FreeSurface(source);
     SDL_UpdateWindowSurface(window_);
-    repaint_ = false;
-    ++presented_;
+}
+
+void SdlWindow::copyRects(cairo_surface_t* frame, SDL_Surface* target, const std::vector<engine::PixelRect>& rects) {
+    const engine::PixelRect whole{0, 0, cairo_image_surface_get_width(frame), cairo_image_surface_get_height(frame)};
+    const engine::PixelRect inside = whole.intersect(engine::PixelRect{-boxX_, -boxY_, target->w - boxX_, target->h - boxY_});
+    updated_.clear();
+    const bool straight = takesFrameRows(target);
+    SDL_Surface* source = straight ? nullptr : wrap(frame);
+    if (!straight && !source) return;
+    if (straight && SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    const int frameStride = cairo_image_surface_get_stride(frame);
+    const unsigned char* pixels = cairo_image_surface_get_data(frame);
+    for (const engine::PixelRect& changed : rects) {
+        const engine::PixelRect r = changed.intersect(inside);
+        if (r.empty()) continue;
+        SDL_Rect to{boxX_ + r.x0, boxY_ + r.y0, r.x1 - r.x0, r.y1 - r.y0};
+        updated_.push_back(to);
+        if (!straight) {
+            SDL_Rect from{r.x0, r.y0, to.w, to.h};
+            SDL_BlitSurface(source, &from, target, &to);
+            continue;
+        }
+        const auto bytes = static_cast<std::size_t>(to.w) * 4;
+        for (int y = r.y0; y < r.y1; ++y) {
+            std::memcpy(static_cast<unsigned char*>(target->pixels) + static_cast<std::ptrdiff_t>(boxY_ + y) * target->pitch +
+                            static_cast<std::ptrdiff_t>(boxX_ + r.x0) * 4,
+                        pixels + static_cast<std::ptrdiff_t>(y) * frameStride + static_cast<std::ptrdiff_t>(r.x0) * 4, bytes);
+        }
+    }
+    if (straight && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    SDL_FreeSurface(source);
+    if (!updated_.empty()) SDL_UpdateWindowSurfaceRects(window_, updated_.data(), static_cast<int>(updated_.size()));
 }
 
 void SdlWindow::swap() {

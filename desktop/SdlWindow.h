@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/render/DamageRegion.h"
 
 struct SDL_Window;
+struct SDL_Surface;
 
 /// The desktop window: shows frames, turns the mouse into one touch and keys into commands.
 /// Frames keep their size whatever the window's: each is shown scaled to fit, centred between
 /// black bars. A window for OpenGL ES has frames drawn straight into its framebuffer, in that
 /// box, and shows them by swapping buffers; otherwise CPU frames are copied into the window's
-/// own surface, only when they differ from the last one shown or the window needs repainting.
+/// own surface: only the rectangles that changed since the last one shown, row by row when the
+/// surface keeps the frame's layout, and only those are handed on to the window system.
 class SdlWindow {
 public:
     enum class Phase { Down, Move, Up };
@@ -42,11 +45,14 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     void poll(Input& input);
-    /// Shows an ARGB32 frame; nothing when it has not `changed` since the last one shown,
-    /// unless the window itself needs painting.
-    void present(cairo_surface_t* frame, bool changed);
+    /// Shows an ARGB32 frame that differs from the last one shown only inside `changed` (frame
+    /// pixels); nothing when that is empty, unless the window itself needs painting, which
+    /// shows the frame whole.
+    void present(cairo_surface_t* frame, const std::vector<engine::PixelRect>& changed);
     /// Shows the frame drawn into the window's framebuffer (OpenGL ES windows).
     void swap();
+    /// The next frame shown is copied whole: frames may have been drawn that it did not show.
+    void repaintNext() { repaint_ = true; }
     /// Uncovered or resized since the last frame shown: it must be drawn whole.
     [[nodiscard]] bool needsRepaint() const { return repaint_; }
     [[nodiscard]] SDL_Window* handle() const { return window_; }
@@ -61,6 +67,9 @@ private:
     /// Where a frame of the frame size goes in the window: scaled to fit, centred.
     void layOut();
     [[nodiscard]] engine::Vec2 toFrame(int windowX, int windowY) const;
+    /// Copies frame rectangles into the window surface at the box, unscaled, and shows them.
+    void copyRects(cairo_surface_t* frame, SDL_Surface* target, const std::vector<engine::PixelRect>& rects);
+    void showWhole(cairo_surface_t* frame, SDL_Surface* target);
 
     SDL_Window* window_ = nullptr;
     bool opengl_ = false;
@@ -71,4 +80,6 @@ private:
     bool repaint_ = true;
     bool mouseDown_ = false;
     long presented_ = 0;
+    /// The window rectangles of the present being made, reused.
+    std::vector<SDL_Rect> updated_;
 };

@@ -27,6 +27,24 @@ std::string format(const char* fmt, va_list args) {
     return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
+// Control characters from data (a picture name in an edited table) would act on the terminal
+// or split a line of the file: they are written as \xNN.
+std::string escaped(const std::string& line) {
+    std::string out;
+    out.reserve(line.size());
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            out += c;
+            continue;
+        }
+        char code[5];
+        std::snprintf(code, sizeof code, "\\x%02x", byte);
+        out += code;
+    }
+    return out;
+}
+
 // Real time, not the engine's clock: tests and scripts fix that one, and the file is read by
 // people matching it against what happened when.
 std::string fileLine(const std::string& line, Logger::Level level) {
@@ -64,12 +82,13 @@ Logger::~Logger() { closeFile(); }
 
 void Logger::write(const std::string& line, Level level) {
     const bool warning = level == Level::Warning;
+    const std::string shown = escaped(line);
     if (console_ == Console::Everything || (console_ == Console::Warnings && warning && !shownRecently(line))) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", shown.c_str());
     }
     std::string failure;
     if (file_) {
-        file_->append(fileLine(line, level));
+        file_->append(fileLine(shown, level));
         // A failure line is worth a write of its own: it is often the last before a crash.
         if (warning) file_->flush();
         failure = takeFailure();

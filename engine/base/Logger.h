@@ -19,8 +19,9 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// Where log lines go: a hook that tests use to read them (every line, as written), a log file
-/// (every line, with its time and level) and standard error (by level). Main thread only, like
-/// everything that logs.
+/// (every line, with its time and level) and standard error (by level). The file and standard
+/// error get control characters as "\xNN", so that text from data cannot act on a terminal or
+/// split a line. Main thread only, like everything that logs.
 class Logger {
 public:
     enum class Level { Info, Warning };

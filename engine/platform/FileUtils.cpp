@@ -1,6 +1,7 @@
 #include "engine/platform/FileUtils.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -66,14 +67,23 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-bool readWhole(const std::string& path, std::string& out, std::string& why) {
+std::string tooLarge(std::size_t limit) { return "larger than " + std::to_string(limit) + " bytes"; }
+
+bool readWhole(const std::string& path, std::string& out, std::string& why, std::size_t limit) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = errnoText(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+            why = tooLarge(limit);
+            ::close(fd);
+            return false;
+        }
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -86,6 +96,13 @@ bool readWhole(const std::string& path, std::string& out, std::string& why) {
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
+        // A file that grows while it is read.
+        if (out.size() > limit) {
+            why = tooLarge(limit);
+            ::close(fd);
+            out.clear();
+            return false;
+        }
     }
     ::close(fd);
     return true;
@@ -159,14 +176,14 @@ bool FileUtils::removeFile(const std::string& path) {
     return true;
 }
 
-bool FileUtils::readFile(const std::string& filename, std::string& out, std::string& why) const {
+bool FileUtils::readFile(const std::string& filename, std::string& out, std::string& why, std::size_t limit) const {
     out.clear();
     std::string full = fullPathForFilename(filename);
     if (full.empty()) {
         why = "no such file";
         return false;
     }
-    return readWhole(full, out, why);
+    return readWhole(full, out, why, limit);
 }
 
 std::string FileUtils::getDataFromFile(const std::string& filename) const {
@@ -232,7 +249,7 @@ Value FileUtils::readPlist(const std::string& filename, Value::Type expected) co
     std::string xml;
     std::string why;
     Value root;
-    if (!readFile(filename, xml, why)) {
+    if (!readFile(filename, xml, why, kMaxPropertyListBytes)) {
         warn("FileUtils: cannot read property list '%s': %s", filename.c_str(), why.c_str());
     } else if (!Plist::parse(xml, root, &why)) {
         warn("FileUtils: malformed property list '%s': %s", filename.c_str(), why.c_str());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ namespace engine {
 /// new one, never part of one.
 class FileUtils {
 public:
+    /// Property lists larger than this are not read: the game's largest table is about 30 KB,
+    /// and each change of a table reads, parses and writes it whole.
+    static constexpr std::size_t kMaxPropertyListBytes = std::size_t{1} << 20;
+
     /// Resource root at the working directory, no search paths, the default writable directory.
     FileUtils();
 
@@ -55,7 +61,8 @@ public:
     bool writeStringToFile(const std::string& data, const std::string& path) const { return writeDataToFile(data, path); }
 
     /// An XML property list read as a dictionary; empty (with a log line) when the file is
-    /// missing, malformed or truncated, or its root is not a dictionary.
+    /// missing, malformed, truncated or larger than kMaxPropertyListBytes, or its root is not a
+    /// dictionary.
     [[nodiscard]] ValueMap getValueMapFromFile(const std::string& filename) const;
     /// Writes `dict` as an XML property list (atomically); false on failure.
     bool writeValueMapToFile(const ValueMap& dict, const std::string& path) const;
@@ -64,8 +71,10 @@ public:
     /// Writes `array` as an XML property list (atomically); false on failure.
     bool writeValueVectorToFile(const ValueVector& array, const std::string& path) const;
 
-    /// The whole file into `out`; false with the reason in `why` when it cannot be read.
-    bool readFile(const std::string& filename, std::string& out, std::string& why) const;
+    /// The whole file into `out`; false with the reason in `why` when it cannot be read or holds
+    /// more than `limit` bytes.
+    bool readFile(const std::string& filename, std::string& out, std::string& why,
+                  std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
 
 private:
     [[nodiscard]] std::string writableFullPath(const std::string& path) const;

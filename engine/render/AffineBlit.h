@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/render/DamageRegion.h"
 
@@ -10,20 +11,44 @@ namespace engine {
 
 /// Draws a picture through an affine map, bilinearly filtered as cairo does, over or added to
 /// a target, inside one rectangle of it. Both are premultiplied ARGB32 (a picture may also be
-/// RGB24, read as opaque). Pixman has no fast path for a rotated bilinear picture and
-/// fetches it texel by texel through its general code; this is several times cheaper.
+/// RGB24, read as opaque). Pixman composites a turned, scaled, faded or added bilinear picture
+/// texel by texel through its general code; this is several times cheaper. Every
+/// path gives the same pixels: the wide ones blend 8 target pixels a step (AVX2 on x86) or 4
+/// (NEON on arm64).
 class AffineBlit {
 public:
-    /// `deviceToPicture` maps target pixels to picture texels; `alpha` 0–1 multiplies the picture.
-    AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToPicture, double alpha, bool additive);
+    enum class Path { Plain, Sse2, Avx2, Neon };
+
+    /// `deviceToPicture` maps target pixels to picture texels; `alpha` 0–1 multiplies the
+    /// picture. Drawn by `path` where this processor has it, else by the best it has.
+    AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToPicture, double alpha, bool additive,
+               Path path = best());
 
     /// Draws into `target` (which starts at frame row `firstRow`) within `clip`, frame pixels.
     void draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const;
 
+    /// Finds where the picture is transparent once, for the blits made after, which then
+    /// skip it. Call again after drawing into it with
+    /// a new `version`; not while blits of it are drawing.
+    static void prepare(cairo_surface_t* picture, unsigned version);
+
+    [[nodiscard]] static bool supported(Path path);
+    /// The fastest path this processor runs.
+    [[nodiscard]] static Path best();
+
 private:
-    void drawRow(cairo_surface_t* target, int firstRow, int y, int left, int right) const;
-    [[nodiscard]] std::uint32_t texel(int x, int y) const;
-    [[nodiscard]] std::uint32_t sample(std::int32_t u, std::int32_t v) const;
+    /// Where a picture is transparent: per tile of kTile x kTile texels, whether all of it is.
+    struct Spans {
+        static constexpr int kTile = 8;
+        unsigned version = 0;
+        int tilesAcross = 0;
+        int tilesDown = 0;
+        std::vector<unsigned char> clearTile;
+    };
+    static void destroySpans(void* spans) { delete static_cast<Spans*>(spans); }
+
+    /// Row `y` of the target, whose pixels start at `out`, from `left` to `right`.
+    void drawRow(std::uint32_t* out, int y, int left, int right) const;
 
     const unsigned char* pixels_;
     int width_;
@@ -33,6 +58,14 @@ private:
     cairo_matrix_t toPicture_;
     std::uint32_t alpha_;
     bool additive_;
+    Path path_;
+    /// A step of one target pixel along a row, in 16.16 texels.
+    std::int32_t du_;
+    std::int32_t dv_;
+    /// Target pixels per texel along a row: 1 / xx and 1 / yx of the map, 0 where those are 0.
+    double perStepU_;
+    double perStepV_;
+    const Spans* spans_;
 };
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 #include "engine/render/CairoRenderer.h"
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -289,13 +292,18 @@ std::vector<CairoRenderer::Band> CairoRenderer::planBands(const DamageRegion& da
     return bands;
 }
 
-bool CairoRenderer::drawsRotated(const Command& c) {
-    if (c.kind != Command::Kind::Paint || c.clipped || c.filter != CAIRO_FILTER_BILINEAR) return false;
-    if (std::fabs(c.ctm.xy) < 1e-6 && std::fabs(c.ctm.yx) < 1e-6) return false;
+bool CairoRenderer::drawnByBlit(const Command& c) {
+    if (c.kind != Command::Kind::Paint || c.clipped) return false;
     const cairo_format_t format = cairo_image_surface_get_format(c.surface);
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
     cairo_matrix_t inverse = c.ctm;
-    return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+    if (c.filter == CAIRO_FILTER_BILINEAR) return true;
+    // Whole-pixel copies stay on pixman's fast paths unless faded or added.
+    const auto whole = [](double v) { return v == std::floor(v); };
+    return c.filter == CAIRO_FILTER_FAST && (c.alpha < 1 || c.additive) && c.ctm.xx == 1 && c.ctm.yy == 1 && c.ctm.xy == 0 &&
+           c.ctm.yx == 0 && whole(c.ctm.x0) && whole(c.ctm.y0) && c.pattern.xx == 1 && c.pattern.yy == 1 &&
+           c.pattern.xy == 0 && c.pattern.yx == 0 && whole(c.pattern.x0) && whole(c.pattern.y0);
 }
 
 void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const {
@@ -335,7 +343,7 @@ void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const
         // Clips and groups always run, so that each opening meets its closing.
         if (c.draws() && c.kind != K::EndGroup && !seen) continue;
         // Outside clips and groups the only clip is the band's rectangles, which a blit can keep.
-        if (scopes == 0 && drawsRotated(c)) {
+        if (scopes == 0 && drawnByBlit(c)) {
             cairo_matrix_t toPicture = c.ctm;
             cairo_matrix_invert(&toPicture);
             cairo_matrix_multiply(&toPicture, &toPicture, &c.pattern);
@@ -391,6 +399,7 @@ void CairoRenderer::record(Command command) {
     if (openScopes_ == 0 && coversFrame(command)) release(commands_);
     const Scope outer = scopes_.back();
     command.signature = mixSignature(outer.signature, signatureOf(command));
+    if (drawnByBlit(command)) AffineBlit::prepare(command.surface, command.version);
     switch (command.kind) {
         case K::ClipRect:
         case K::ClipPolygon: {
@@ -589,6 +598,13 @@ cairo_surface_t* CairoRenderer::makeVariant(Texture2D* texture, const VariantKey
         cairo_destroy(cr);
         return rgb;
     }
+    // A reduced copy is tinted after reducing (a tint scales premultiplied channels, as the
+    // filters average them), so that no whole-size tinted copy is kept.
+    if ((key.width > 0 || key.halvings > 0) && key.tint != 0xffffffu && key.whiteStep == 0) {
+        VariantKey plain = key;
+        plain.tint = 0xffffffu;
+        return recolour(copyOf(variantFor(texture, plain)), key);
+    }
     if (key.width > 0) {
         VariantKey base = key;
         base.width = base.height = 0;
@@ -613,7 +629,10 @@ cairo_surface_t* CairoRenderer::makeVariant(Texture2D* texture, const VariantKey
         --base.halvings;
         return halve(variantFor(texture, base));
     }
-    cairo_surface_t* surface = copyOf(texture->getSurface());
+    return recolour(copyOf(texture->getSurface()), key);
+}
+
+cairo_surface_t* CairoRenderer::recolour(cairo_surface_t* surface, const VariantKey& key) {
     if (key.tint != 0xffffffu) {
         tint(surface, Color3B{static_cast<std::uint8_t>(key.tint >> 16), static_cast<std::uint8_t>(key.tint >> 8),
                               static_cast<std::uint8_t>(key.tint)});
@@ -625,7 +644,8 @@ cairo_surface_t* CairoRenderer::makeVariant(Texture2D* texture, const VariantKey
 void CairoRenderer::trimCaches() {
     for (auto it = variants_.begin(); it != variants_.end();) {
         const bool orphan = it->second.source->referenceCount() == 1;
-        const bool stale = frameCount_ - it->second.lastUsed > 600;
+        // Halved copies serve pictures on their way to a steady size; remade cheaply.
+        const bool stale = frameCount_ - it->second.lastUsed > (it->first.halvings > 0 ? 120u : 600u);
         const bool outdated = it->first.version != it->second.source->getVersion();
         if (orphan || stale || outdated) {
             cairo_surface_destroy(it->second.surface);
@@ -635,6 +655,29 @@ void CairoRenderer::trimCaches() {
         }
     }
     steadySizes_.trim(frameCount_);
+    releaseShownSmall();
+}
+
+void CairoRenderer::releaseShownSmall() {
+    // A picture shown lately only through copies a quarter of its size or less, or through an
+    // opaque copy, keeps those, not its own pixels, unless the last frame drew these.
+    std::map<Texture2D*, bool> small;
+    for (const auto& [key, variant] : variants_) {
+        if (frameCount_ - variant.lastUsed > 2) continue;
+        Texture2D* texture = variant.source.get();
+        const long long whole = static_cast<long long>(texture->getPixelWidth()) * texture->getPixelHeight();
+        const long long kept = key.width > 0 ? static_cast<long long>(key.width) * key.height : whole >> (2 * key.halvings);
+        auto [it, added] = small.emplace(texture, true);
+        it->second = it->second && (4 * kept <= whole || key.opaque);
+    }
+    bool released = false;
+    for (const auto& [texture, onlySmall] : small) {
+        if (onlySmall) released = texture->releasePixels() || released;
+    }
+#if defined(__GLIBC__)
+    // Freed pictures lie among other blocks of the heap, which keeps their pages otherwise.
+    if (released) malloc_trim(0);
+#endif
 }
 
 // Draws a rectangle of `surface` with its top-left texel on device pixel (x, y), unfiltered.

@@ -86,7 +86,8 @@ public:
     /// Size of the current target in pixels.
     [[nodiscard]] Size targetSize() const override;
 
-    /// Drops cached copies of textures that nothing else holds any more.
+    /// Drops cached copies of textures that nothing else holds any more, and the pixels of
+    /// pictures shown only through small copies.
     void trimCaches();
 
 private:
@@ -161,6 +162,9 @@ private:
 
     cairo_surface_t* variantFor(Texture2D* texture, const VariantKey& key);
     cairo_surface_t* makeVariant(Texture2D* texture, const VariantKey& key);
+    void releaseShownSmall();
+    /// Tints and whitens `surface` as `key` asks; returns it.
+    static cairo_surface_t* recolour(cairo_surface_t* surface, const VariantKey& key);
     void blit(cairo_surface_t* surface, double x, double y, const Rect& source, const TextureQuad& quad);
     void ensureFrame(int width, int height);
 
@@ -171,8 +175,9 @@ private:
     [[nodiscard]] DamageRegion findDamage() const;
     [[nodiscard]] std::vector<Band> planBands(const DamageRegion& damage) const;
     void playBack(const Band& band, const DamageRegion& damage) const;
-    /// A whole picture turned or sheared, filtered: drawn by AffineBlit outside clips and groups.
-    [[nodiscard]] static bool drawsRotated(const Command& command);
+    /// A whole picture filtered, or copied on whole pixels faded or added: drawn by AffineBlit
+    /// outside clips and groups.
+    [[nodiscard]] static bool drawnByBlit(const Command& command);
     void setBounds(Command& command, const Rect& userRect) const;
     void dropStaleStencils();
     [[nodiscard]] bool recording() const { return targets_.size() == 1 && targets_.back().surface == frame_; }

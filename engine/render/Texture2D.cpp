@@ -134,7 +134,19 @@ void Texture2D::markDirty() {
     opaque_ = -1;
 }
 
+bool Texture2D::releasePixels() {
+    if (path_.empty() || !surface_ || version_ != 0 || !decodeError_.empty() || cairo_surface_get_reference_count(surface_) != 1) {
+        return false;
+    }
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    used_ = false;
+    released_ = true;
+    return true;
+}
+
 bool Texture2D::isOpaque() const {
+    if (opaque_ >= 0 && released_) return opaque_ == 1;
     cairo_surface_t* surface = getSurface();
     if (opaque_ < 0) opaque_ = allOpaque(surface) ? 1 : 0;
     return opaque_ == 1;

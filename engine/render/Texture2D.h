@@ -60,6 +60,12 @@ public:
     void setName(const std::string& name) { name_ = name; }
     /// Call after drawing into the surface so that cached copies are refreshed.
     void markDirty();
+    /// Drops the decoded pixels of a file's picture that nothing drew into and nothing else
+    /// holds (the renderer keeps its reduced copies), so that a picture only ever shown small
+    /// does not keep its whole size; its next use decodes it again. False when it keeps them.
+    bool releasePixels();
+    /// True once releasePixels dropped the pixels, until they are decoded again.
+    [[nodiscard]] bool isReleased() const { return released_ && !surface_; }
     /// True when every pixel is fully opaque (checked once per change).
     [[nodiscard]] bool isOpaque() const;
     /// Counts markDirty calls, so that copies made from the picture can tell they are stale.
@@ -85,6 +91,7 @@ private:
     mutable std::string decodeError_;
     // False for the picture of a file until its first use.
     mutable bool used_ = true;
+    bool released_ = false;
 };
 
 }  // namespace engine

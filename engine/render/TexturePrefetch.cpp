@@ -27,7 +27,8 @@ void collect(Node& node, const AffineTransform& parentToFrame, const Rect& frame
     if (!node.isVisible()) return;
     const AffineTransform toFrame = parentToFrame.after(node.getNodeToParentTransform());
     Texture2D* texture = pictureOf(node);
-    if (texture && !texture->isDecoded()) {
+    // A picture released after the renderer reduced it is drawn from its copies.
+    if (texture && !texture->isDecoded() && !texture->isReleased()) {
         const Size& size = node.getContentSize();
         if (dynamic_cast<ParticleSystem*>(&node) ||
             toFrame.apply(Rect(0, 0, size.width, size.height)).intersectsRect(frame)) {

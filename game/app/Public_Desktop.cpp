@@ -15,6 +15,8 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
+#include "ui/Caption.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -28,7 +30,8 @@ engine::Node* overlayTagged(int tag) {
 engine::Node* videoOverlay() { return overlayTagged(Public_Desktop::kVideoOverlayTag); }
 
 std::string countdownText(float remaining) {
-    return "VIDEO " + std::to_string(static_cast<int>(remaining + 0.999f));
+    return TextTable::fill(TextTable::getInstance()->text("desktop.video"),
+                           {std::to_string(static_cast<int>(remaining + 0.999f))});
 }
 
 // A video covers the game: nothing below may be touched while it plays.
@@ -51,15 +54,18 @@ void showShareNotice(const std::string& text) {
     scene->addChild(notice, 1001, Public_Desktop::kShareNoticeTag);
     if (auto* label = engine::Label::createWithTTF(text, "fonts/WRYH.ttf", 36)) {
         label->setPosition(280, 45);
+        Caption::fit(label, engine::Size(530, 80));
         notice->addChild(label);
     }
     notice->runAction(engine::Sequence::create(engine::DelayTime::create(Public_Desktop::kShareNoticeSeconds),
                                                engine::RemoveSelf::create()));
 }
 
-void share(const char* network) {
+// `network` names it in the log, `networkText` is the key of its name on the notice.
+void share(const char* network, const char* networkText) {
     engine::log("desktop: share to %s", network);
-    showShareNotice(std::string("Shared to ") + network);
+    TextTable& texts = *TextTable::getInstance();
+    showShareNotice(TextTable::fill(texts.text("desktop.shared"), {texts.text(networkText)}));
 }
 
 }  // namespace
@@ -109,7 +115,8 @@ void Public_Desktop::showInterstitialAd() {
     overlay->setContentSize(visible);
     scene->addChild(overlay, 1000, kInterstitialOverlayTag);
     swallowTouches(overlay);
-    if (auto* label = engine::Label::createWithTTF("AD", "fonts/WRYH.ttf", 72)) {
+    const std::string advert = TextTable::getInstance()->text("desktop.advert");
+    if (auto* label = engine::Label::createWithTTF(advert, "fonts/WRYH.ttf", 72)) {
         label->setPosition(visible.width / 2, visible.height / 2);
         overlay->addChild(label);
     }
@@ -135,6 +142,6 @@ bool Public_Desktop::openWIFISwitch() {
     return false;
 }
 
-void Public_Desktop::singleShareSINA() { share("Sina Weibo"); }
-void Public_Desktop::singleShareWEIXIN() { share("a WeChat chat"); }
-void Public_Desktop::singleShareWEIXIN_CIRCLE() { share("WeChat Moments"); }
+void Public_Desktop::singleShareSINA() { share("Sina Weibo", "desktop.shareWeibo"); }
+void Public_Desktop::singleShareWEIXIN() { share("a WeChat chat", "desktop.shareChat"); }
+void Public_Desktop::singleShareWEIXIN_CIRCLE() { share("WeChat Moments", "desktop.shareMoments"); }

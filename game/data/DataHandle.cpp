@@ -33,6 +33,16 @@ std::int64_t wholeAmount(double stored) {
     return static_cast<std::int64_t>(stored);
 }
 
+// Raises a lifetime total by `rise` (above 0), stopping at the 64-bit limit; a total read at
+// the limit (stored there or past it) is left as stored.
+void raiseTotal(DataHandle& data, std::int64_t (DataHandle::*get)(), void (DataHandle::*set)(double),
+                std::int64_t rise) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t total = (data.*get)();
+    if (total == kMost) return;
+    (data.*set)(static_cast<double>(total > kMost - rise ? kMost : total + rise));
+}
+
 // A NaN would be stored as nothing and read back as 0, and an infinity never leaves again:
 // both are refused like a negative amount.
 bool refusedAmount(double amount) { return !std::isfinite(amount) || amount < 0; }
@@ -82,8 +92,8 @@ void DataHandle::setCurrentBoxNum(int boxes) {
     CommitScope commit;
     const int current = getCurrentBoxNum();
     if (current < boxes) {
-        const std::int64_t total = getHistoryAllBoxNum() + (std::int64_t{boxes} - current);
-        setHistoryAllBoxNum(static_cast<double>(total));
+        raiseTotal(*this, &DataHandle::getHistoryAllBoxNum, &DataHandle::setHistoryAllBoxNum,
+                   std::int64_t{boxes} - current);
     }
     setKey("currentBoxNum", boxes);
 }
@@ -110,8 +120,8 @@ void DataHandle::setCurrentDiamondNum(int diamonds) {
     CommitScope commit;
     const int current = getCurrentDiamondNum();
     if (current < diamonds) {
-        const std::int64_t total = getHistoryAllDiamondNum() + (std::int64_t{diamonds} - current);
-        setHistoryAllDiamondNum(static_cast<double>(total));
+        raiseTotal(*this, &DataHandle::getHistoryAllDiamondNum, &DataHandle::setHistoryAllDiamondNum,
+                   std::int64_t{diamonds} - current);
     }
     setKey("_CurrentDiamondNum", diamonds);
 }
@@ -185,7 +195,6 @@ bool DataHandle::getIsOnceBuyFiveHDiamond() { return boolOr(keyValue("_IsOnceBuy
 void DataHandle::setIsOnceBuyFiveHDiamond(bool bought) { setKey("_IsOnceBuyFiveHDiamond", bought); }
 
 std::string DataHandle::getServerTime() { return stringOr(keyValue("_ServerTime"), ""); }
-void DataHandle::setServerTime(const std::string& dateTime) { setKey("_ServerTime", dateTime); }
 
 bool DataHandle::getIsGuideFinish() { return boolOr(keyValue("_isGuideFinish"), false); }
 void DataHandle::setIsGuideFinish(bool finished) { setKey("_isGuideFinish", finished); }
@@ -339,8 +348,9 @@ bool DataHandle::restoreTable(const std::string& path) {
     std::string bytes;
     std::string why;
     engine::Value root;
-    if (files().readFile(backup, bytes, why) && engine::Plist::parse(bytes, root, &why) &&
-        root.getType() == engine::Value::Type::Map && files().writeDataToFile(bytes, path)) {
+    if (files().readFile(backup, bytes, why, engine::FileUtils::kMaxPropertyListBytes) &&
+        engine::Plist::parse(bytes, root, &why) && root.getType() == engine::Value::Type::Map &&
+        files().writeDataToFile(bytes, path)) {
         engine::warn("DataHandle: '%s' could not be read; moved it to '%s' and restored its last good copy", path.c_str(),
                      aside.c_str());
     } else {

@@ -116,7 +116,8 @@ public:
     /// "_IsOnceBuyFiveHDiamond": the 500-diamond pack was bought once.
     bool getIsOnceBuyFiveHDiamond();
     void setIsOnceBuyFiveHDiamond(bool bought);
-    /// "_ServerTime": date-time text of the last time stamp.
+    /// "_ServerTime": date-time text of the latest time stamp. It never moves back: a stamp
+    /// earlier than the stored one, or no stamp at all, is not stored (logged).
     std::string getServerTime();
     void setServerTime(const std::string& dateTime);
     /// "_isGuideFinish".
@@ -195,7 +196,8 @@ public:
     engine::Value getAchInfoFromPlist(int achievement, const std::string& key);
     /// Replaces one existing key of one achievement and writes the file.
     void setAchInfoToPlist(int achievement, const std::string& key, const engine::Value& value);
-    /// The "ach_index" of each kind in kind order, up to the first missing kind.
+    /// The "ach_index" of each kind in kind order, up to the first missing kind; -1 (logged) for
+    /// a kind without one, which then offers no achievement.
     std::vector<int> getAchIndexNumVecFromPlist();
     /// Stores `achievement` as the "ach_index" of `kind` and writes the file.
     void setAchIndexNumToPlist(int kind, int achievement);

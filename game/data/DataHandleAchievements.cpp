@@ -1,5 +1,6 @@
 #include "data/DataHandle.h"
 
+#include "engine/base/Logger.h"
 #include "ui/QuickC.h"
 
 namespace {
@@ -24,7 +25,14 @@ std::vector<int> DataHandle::getAchIndexNumVecFromPlist() {
     for (std::size_t kind = 0; kind < table.size(); ++kind) {
         const engine::ValueMap* fields = engine::mapAt(table, QuickC::int2str(static_cast<std::int64_t>(kind)));
         if (!fields) break;
-        indexes.push_back(engine::valueAt(*fields, "ach_index").asInt());
+        const engine::Value& index = engine::valueAt(*fields, "ach_index");
+        // Read as 0 it would offer kind 0's first achievement, and a claim could never move it on.
+        if (index.isNull()) {
+            engine::warn("DataHandle: kind %zu of Achievement_Num.plist has no ach_index; it offers nothing", kind);
+            indexes.push_back(-1);
+            continue;
+        }
+        indexes.push_back(index.asInt());
     }
     return indexes;
 }

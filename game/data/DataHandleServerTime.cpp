@@ -230,6 +230,18 @@ std::string DataHandle::getCurrentSystemTime() {
            ":" + QuickC::int2str(tm.tm_sec);
 }
 
+// Time away is measured from the latest stamp ever stored: a stamp taken while the clock was set
+// back, or from a server that answered with a date long past, would pay that time again.
+void DataHandle::setServerTime(const std::string& dateTime) {
+    const std::string stored = getServerTime();
+    if (isStamp(stored) && (!isStamp(dateTime) || localSeconds(dateTime) < localSeconds(stored))) {
+        engine::log("server time: '%s' would move the stored stamp %s back; it is kept", dateTime.c_str(),
+                    stored.c_str());
+        return;
+    }
+    setKey("_ServerTime", dateTime);
+}
+
 double DataHandle::getDifTime(const std::string& time1, const std::string& time2) {
     if (time1.empty() || time2.empty()) return 0;
     engine::log("time1:%s", time1.c_str());

@@ -32,7 +32,8 @@ const engine::ValueMap& TableCache::read(const std::string& path, bool* readable
     Entry& entry = slot(path);
     std::string bytes;
     std::string why;
-    if (!engine::Director::getInstance()->getFileUtils().readFile(path, bytes, why)) {
+    if (!engine::Director::getInstance()->getFileUtils().readFile(path, bytes, why,
+                                                                  engine::FileUtils::kMaxPropertyListBytes)) {
         engine::warn("TableCache: cannot read property list '%s': %s", path.c_str(), why.c_str());
         entry = Entry{{}, false, false, {}, {}, entry.lastUse};
         if (readable) *readable = false;

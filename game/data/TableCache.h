@@ -12,8 +12,8 @@
 class TableCache {
 public:
     /// The root dictionary of the property list at `path` (absolute); empty, with a log line,
-    /// when the file is missing, malformed or truncated or its root is not a dictionary, and
-    /// then `readable` is set false. Valid until the next call on this cache.
+    /// when the file is missing, malformed, truncated or larger than the engine's bound for
+    /// property lists, or its root is not a dictionary, and then `readable` is set false. Valid until the next call on this cache.
     const engine::ValueMap& read(const std::string& path, bool* readable = nullptr);
     /// Writes `table` to `path` atomically as an XML property list; false when it failed.
     bool write(const std::string& path, const engine::ValueMap& table);

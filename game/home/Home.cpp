@@ -20,9 +20,11 @@
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "screens/language/SetLanguageLayer.h"
 #include "screens/settings/SetUpLayer.h"
 #include "ui/PopupLayer.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -205,6 +207,7 @@ void Home::onEnterTransitionDidFinish() {
         auto* data = DataHandle::getInstance();
         data->setCurrentBoxNum(data->getCurrentBoxNum() + 1);
     });
+    events.addCustomEventListener(SetLanguageLayer::kClosedEvent, [this](engine::EventCustom*) { captionFunctionMenu(); });
 }
 
 bool Home::isFunctionOpen(int index) const { return currentFunctionLayer && currentFunctionLayer->getTag() == index; }
@@ -229,8 +232,7 @@ void Home::closeGiftBox() {
 }
 
 void Home::offerGift() {
-    const std::string text = DataHandle::getInstance()->getLanguageIndex() == 0 ? "是否观看视频广告获得礼物?"
-                                                                                 : "Do you watch a video\n ad to get a gift?";
+    const std::string text = TextTable::getInstance()->text("home.giftOffer");
     keepOnScreen(PopupLayer::create(
         text, [] { Public_universal::getInstance()->showRewardBasedVideoAd(false); }, this, false, 40, 30));
     engine::Director::getInstance()->getEventDispatcher().dispatchCustomEvent(kGiftBoxClose);
@@ -246,6 +248,7 @@ void Home::onExit() {
     events.removeCustomEventListeners(kGiftBoxShow);
     events.removeCustomEventListeners(kGiftBoxClose);
     events.removeCustomEventListeners(kVideoReward);
+    events.removeCustomEventListeners(SetLanguageLayer::kClosedEvent);
     SceneLayer::onExit();
     engine::log("退出游戏");
 }

@@ -64,6 +64,8 @@ public:
     // Counters and the function menu.
     void changeGoldNumUI(std::int64_t gold);
     void addFiveFunctionMenu();
+    /// Captions the function buttons in the current language, replacing the captions they had.
+    void captionFunctionMenu();
     void jumpToFunctionInterface(int index);
     void refreshMainInfo();
     /// `which` 0: the speed prop's count; any other value: the gold prop's.

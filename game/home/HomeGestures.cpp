@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -24,6 +23,7 @@
 #include "home/Home.h"
 #include "ui/PopupLayer.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -58,8 +58,6 @@ constexpr UnlockOffer kUnlockOffers[] = {
 constexpr int kOfferCount = static_cast<int>(sizeof(kUnlockOffers) / sizeof(kUnlockOffers[0]));
 
 bool drawerOpen(const Home& home) { return home.drawerHandle && home.drawerHandle->getName() == "down"; }
-
-bool chinese() { return DataHandle::getInstance()->getLanguageIndex() == 0; }
 
 std::string spinnerPicture(const std::string& spinnerId) {
     return DataHandle::getInstance()->getSpinnerInfoFromPlist(spinnerId, "SpinnerPrefer").asString();
@@ -119,7 +117,7 @@ bool startDrag(Home& home, engine::Node* source, const std::string& spinnerId, e
 }
 
 void showGoldInadequate(Home& home) {
-    engine::Label* label = QuickC::addLabelTTF(chinese() ? "金币不足" : "Gold inadequate", 384,
+    engine::Label* label = QuickC::addLabelTTF(TextTable::getInstance()->text("slot.goldShort"), 384,
                                                home.visibleSize.height / 2, &home, 24, 10, "fonts/WRYH.ttf");
     if (!label) return;
     label->setOpacity(0);
@@ -142,16 +140,9 @@ void buySlot(Home& home, int slot, std::int64_t price) {
 }
 
 std::string offerText(const UnlockOffer& offer) {
-    const char* format = nullptr;
-    if (chinese()) {
-        format = offer.thousands ? "是否花费%dk金币解锁当前卡槽" : "是否花费%d金币解锁当前卡槽";
-    } else {
-        format = offer.thousands ? "Whether or not to spend\n %dk coins to unlock the\n current card slot"
-                                 : "Whether or not to spend\n %d coins to unlock the\n current card slot";
-    }
-    char text[160];
-    std::snprintf(text, sizeof text, format, offer.shown);
-    return text;
+    const std::string format =
+        TextTable::getInstance()->text(offer.thousands ? "slot.unlockOfferThousands" : "slot.unlockOffer");
+    return TextTable::fill(format, {std::to_string(offer.shown)});
 }
 
 void offerSlotUnlock(Home& home, int slot) {

@@ -32,6 +32,7 @@
 #include "screens/upgrade/shengjiLayer.h"
 #include "ui/PopupLayer.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -376,7 +377,7 @@ void Home::openGuide(int step) {
         case 10: {
             // Only Yes can answer: the unlock is part of the guide.
             PopupLayer* dialog = PopupLayer::create(
-                "Whether to spend 100 gold\n coins unlock the current\n card slot？",
+                TextTable::getInstance()->text("guide.unlockOffer"),
                 [this] {
                     {
                         CommitScope commit;

@@ -17,6 +17,7 @@
 #include "screens/boxes/kaixiangLayer.h"
 #include "screens/shop/shangchengLayer.h"
 #include "screens/upgrade/shengjiLayer.h"
+#include "ui/Caption.h"
 #include "ui/QuickC.h"
 
 namespace {
@@ -51,6 +52,7 @@ void Home::addFiveFunctionMenu() {
         functionMenuButtons.push_back(QuickC::addSprite(functionMenuImages[i], x, h - 46, 20, this));
     }
     if (functionMenuButtons[0]) functionMenuButtons[0]->setTexture(functionMenuImages[kFunctionCount]);
+    captionFunctionMenu();
 
     boxNumLabel = QuickC::addLabelTTF("", 400, h - 92, this, 24, 21, "fonts/WRYH.ttf");
     if (boxNumLabel) boxNumLabel->setTag(DataHandle::getInstance()->getCurrentBoxNum());
@@ -58,6 +60,22 @@ void Home::addFiveFunctionMenu() {
     currentFunctionLayer = this;
     setTag(0);
     addFunctionMenuTouch();
+}
+
+void Home::captionFunctionMenu() {
+    // The room the tab pictures leave below their icons.
+    constexpr float kCaptionY = 18;
+    constexpr float kCaptionWidth = 138;
+    constexpr float kCaptionHeight = 28;
+    constexpr const char* kCaptions[kFunctionCount] = {"menu.spinner", "menu.upgrade", "menu.boxes", "menu.awards",
+                                                       "menu.shop"};
+    for (std::size_t i = 0; i < functionMenuButtons.size() && i < kFunctionCount; ++i) {
+        engine::Sprite* button = functionMenuButtons[i];
+        if (!button) continue;
+        if (engine::Node* old = button->getChildByName(Caption::kName)) old->removeFromParent();
+        Caption::add(kCaptions[i], button, engine::Vec2(button->getContentSize().width / 2, kCaptionY),
+                     engine::Size(kCaptionWidth, kCaptionHeight), 22, engine::Color4B{255, 255, 255, 255});
+    }
 }
 
 void Home::addFunctionMenuTouch() {

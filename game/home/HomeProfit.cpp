@@ -23,6 +23,7 @@
 #include "home/Home.h"
 #include "ui/PopupLayer.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ constexpr const char* kPayoutName = "hangUpGold";
 constexpr int kDialogFont = 40;
 // One gold per this many seconds away with a single occupied slot (or none).
 constexpr int kSecondsPerGold = 300;
-
-bool chinese() { return DataHandle::getInstance()->getLanguageIndex() == 0; }
 
 // Share of the purse paid at once without a network, by the time away in seconds.
 float reducedShare(double away) {
@@ -61,7 +60,7 @@ std::int64_t earnedGold(double away, int occupied) {
 }
 
 void offerNoNetworkChoice(Home* home, double away) {
-    const char* text = chinese() ? "联网可获得全额离线收益哦" : "Network can get the full\n amount of offline income Oh";
+    const std::string text = TextTable::getInstance()->text("offline.noNetwork");
     PopupLayer* dialog = PopupLayer::create(
         text, [] { Public_universal::getInstance()->openWIFISwitch(); }, home, false, kDialogFont, kDialogZ);
     if (!dialog) return;
@@ -156,9 +155,8 @@ void Home::hangUpGetGoldLayer(int amount, bool forfeitRest) {
     blocker->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(blocker, cover.get());
 
-    const std::string prefix = chinese() ? "您在离线期间共收获金币:" : "You have harvested gold coins\n during offline: ";
     PopupLayer* dialog = PopupLayer::create(
-        prefix + QuickC::int2str(amount),
+        TextTable::fill(TextTable::getInstance()->text("offline.payout"), {QuickC::int2str(amount)}),
         [this, cover, amount, forfeitRest] {
             auto* data = DataHandle::getInstance();
             {

@@ -12,6 +12,7 @@
 #include "engine/scene/Sprite.h"
 #include "ui/QuickC.h"
 #include "ui/RtSprite.h"
+#include "ui/TextTable.h"
 
 bool SceneLayer::init() {
     if (!engine::Layer::init()) return false;
@@ -56,7 +57,8 @@ void SceneLayer::showRequestWaitLayer() {
     listener->onTouchCancelled = [](engine::Touch*, engine::Event*) {};
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener,
                                                                                                 requestWaitLayer);
-    QuickC::addLabelTTF("网络请求中...", 384, 512, requestWaitLayer, 24, 10, "fonts/WRYH.ttf");
+    QuickC::addLabelTTF(TextTable::getInstance()->text("wait.network"), 384, 512, requestWaitLayer, 24, 10,
+                        "fonts/WRYH.ttf");
 }
 
 void SceneLayer::takeAllTouches() {

@@ -1,7 +1,12 @@
 #include "Generator.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +19,7 @@
 #include "Mp3Encoder.h"
 #include "PicturePainter.h"
 #include "SoundSynth.h"
+#include "TextSheet.h"
 
 namespace resgen {
 
@@ -21,10 +27,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kTextTable = "texts.tsv";
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+// Runs a program with its arguments (no shell) and waits for it; its exit status, or -1 when it
+// could not be started or did not exit.
+int runProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 std::pair<int, int> sizeOf(const Params& p) {
@@ -40,6 +61,12 @@ Generator::Generator(fs::path assets, fs::path destination, int jobs)
     art_ = loadJsonFile((assets_ / "art.json").string());
     tables_ = loadJsonFile((assets_ / "tables.json").string());
     effects_ = loadJsonFile((assets_ / "effects.json").string());
+    // Words of the pictures come from the game's text table, named "@key" in the manifest.
+    const TextSheet texts(assets_ / kTextTable);
+    texts.resolve(art_, art_.GetAllocator());
+    // Printable ASCII too: the numbers, units and names the game puts into its texts.
+    for (char c = ' '; c <= '~'; ++c) fontCharacters_ += c;
+    fontCharacters_ += texts.allTexts();
     const Params art(art_, "art.json");
     for (const Params& l : art.children("languages")) {
         Language language{l.string("code"), l.string("folder")};
@@ -155,9 +182,35 @@ void Generator::writeSounds() {
 }
 
 
+void Generator::copyTexts() { out_.copy("res/" + std::string(kTextTable), assets_ / kTextTable); }
+
 void Generator::copyFonts() {
     for (const Params& font : Params(art_, "art.json").children("fonts")) {
-        out_.copy(font.string("file"), font.string("from"));
+        if (font.flag("subset")) {
+            subsetFont(font.string("file"), font.string("from"), static_cast<int>(font.number("face", 0)));
+        } else {
+            out_.copy(font.string("file"), font.string("from"));
+        }
+    }
+}
+
+void Generator::subsetFont(const std::string& file, const std::string& from, int face) {
+    const fs::path characters =
+        fs::temp_directory_path() / ("resgen-" + std::to_string(::getpid()) + "-characters.txt");
+    {
+        std::ofstream out(characters, std::ios::binary);
+        out << fontCharacters_;
+        if (!out) throw std::runtime_error(characters.string() + ": cannot be written");
+    }
+    const std::vector<std::string> args = {"pyftsubset", from, "--font-number=" + std::to_string(face),
+                                           "--text-file=" + characters.string(), "--output-file=" + out_.place(file).string(),
+                                           "--layout-features=*", "--name-IDs=*", "--name-languages=*", "--no-hinting",
+                                           "--drop-tables+=FFTM"};
+    const int status = runProgram(args);
+    fs::remove(characters);
+    if (status != 0) {
+        throw std::runtime_error(from + ": pyftsubset (Debian package fonttools) could not subset it (status " +
+                                 std::to_string(status) + ")");
     }
 }
 
@@ -182,6 +235,7 @@ void Generator::run() {
     }
     effects.write(out_);
     writeSounds();
+    copyTexts();
     copyFonts();
     out_.commit();
 }

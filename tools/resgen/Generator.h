@@ -18,7 +18,7 @@ class PicturePainter;
 
 /// Builds the whole resource tree from the assets folder: pictures of the art manifest (one per
 /// language folder where the name holds "{lang}", and an English one without the folder), the spinner pictures, the default tables, the
-/// sounds, the effect files and the fonts.
+/// sounds, the effect files, the text table and the fonts.
 class Generator {
 public:
     Generator(std::filesystem::path assets, std::filesystem::path destination, int jobs);
@@ -35,7 +35,12 @@ private:
     void addEffectJobs(std::vector<std::function<void()>>& jobs, const PicturePainter& painter,
                        const EffectFiles& effects);
     void writeSounds();
+    /// The game's text table, as it stands, to res/.
+    void copyTexts();
     void copyFonts();
+    /// Writes face `face` of the font file `from` to `file` with only the glyphs of
+    /// fontCharacters_ (through fontTools' pyftsubset); throws when it cannot.
+    void subsetFont(const std::string& file, const std::string& from, int face);
     void runJobs(std::vector<std::function<void()>>& jobs) const;
     /// English, drawn also without a language folder.
     [[nodiscard]] const Language& fallbackLanguage() const;
@@ -47,6 +52,8 @@ private:
     rapidjson::Document tables_;
     rapidjson::Document effects_;
     std::vector<Language> languages_;
+    /// What the game's labels may show: the text table and printable ASCII (UTF-8).
+    std::string fontCharacters_;
 };
 
 }  // namespace resgen

@@ -174,12 +174,14 @@ void PicturePainter::button(Canvas& c, const Params& p, const Language* lang) co
     shapes::plate(cr, 1, 1 + dy, w - 2, h - 7, h * 0.3, base);
 
     const std::string words = p.text("text", lang);
+    // A caption the game puts on as a label takes the place words would have.
+    const bool wordsBeside = !words.empty() || p.flag("roomForCaption");
     const bool hasIcon = p.has("icon");
     const double pad = h * 0.14;
     double textLeft = pad;
     if (hasIcon) {
-        const double size = (h - 7) * (words.empty() ? 0.7 : 0.6);
-        const double ix = words.empty() ? w / 2 : pad + size / 2 + h * 0.08;
+        const double size = (h - 7) * (wordsBeside ? 0.6 : 0.7);
+        const double ix = wordsBeside ? pad + size / 2 + h * 0.08 : w / 2;
         icons_.draw(cr, p.string("icon"), ix, 1 + dy + (h - 7) / 2, size);
         textLeft = ix + size / 2 + h * 0.06;
     }
@@ -201,6 +203,7 @@ void PicturePainter::iconButton(Canvas& c, const Params& p, const Language* lang
     Rgba base = p.color("color", kNavy);
     if (p.string("state", "normal") == "pressed") base = base.darker(0.22);
     const std::string label = p.text("label", lang);
+    const bool labelBelow = !label.empty() || p.flag("roomForCaption");
     if (p.string("shape", "circle") == "circle") {
         const double r = std::min(w, h) / 2 - 2;
         shapes::circle(cr, w / 2, h / 2, r);
@@ -209,8 +212,8 @@ void PicturePainter::iconButton(Canvas& c, const Params& p, const Language* lang
     } else {
         shapes::plate(cr, 2, 2, w - 4, h - 4, std::min(w, h) * 0.22, base);
     }
-    const double iconSize = std::min(w, h) * p.number("iconScale", label.empty() ? 0.62 : 0.5);
-    const double iconY = label.empty() ? h / 2 : h * 0.4;
+    const double iconSize = std::min(w, h) * p.number("iconScale", labelBelow ? 0.5 : 0.62);
+    const double iconY = labelBelow ? h * 0.4 : h / 2;
     icons_.draw(cr, p.string("icon"), w / 2, iconY, iconSize);
     if (!label.empty()) {
         text_.draw(cr, label, Box{w * 0.08, h * 0.68, w * 0.84, h * 0.26}, textStyle(p, h * 0.2));
@@ -582,8 +585,9 @@ void PicturePainter::shopItem(Canvas& c, const Params& p, const Language* lang) 
     text_.draw(cr, p.text("count", lang), Box{10, h * 0.52, w - 20, h * 0.18}, count);
     text_.draw(cr, p.text("caption", lang), Box{16, h * 0.69, w - 32, h * 0.11}, textStyle(p, h * 0.09));
     const std::string price = p.text("price", lang);
-    const std::string pill = p.text("pill", lang);
-    if (!price.empty() || !pill.empty()) {
+    // An empty pill: the game writes its word on it.
+    const bool pill = p.flag("pill");
+    if (!price.empty() || pill) {
         const double pw = w * 0.56;
         const double ph = h * 0.14;
         const double px = (w - pw) / 2;
@@ -592,8 +596,6 @@ void PicturePainter::shopItem(Canvas& c, const Params& p, const Language* lang) 
         if (!price.empty()) {
             icons_.draw(cr, "diamond", px + ph * 0.75, py + ph / 2, ph * 0.8);
             text_.draw(cr, price, Box{px + ph * 1.3, py + 2, pw - ph * 1.6, ph - 4}, textStyle(p, ph * 0.7));
-        } else {
-            text_.draw(cr, pill, Box{px + 8, py + 2, pw - 16, ph - 4}, textStyle(p, ph * 0.7));
         }
     }
 }

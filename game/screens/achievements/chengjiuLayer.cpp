@@ -15,8 +15,10 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
+#include "ui/Caption.h"
 #include "ui/DigitRow.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -29,22 +31,18 @@ constexpr const char* kBoxPicture = "res/openBox/liwu_03.png";
 struct Kind {
     int first;  // the kind's first achievement number
     int end;    // one past its last
-    const char* chinese;
-    const char* english;
+    const char* text;  // key of the row's text: the progress and then the target go into it
 };
 
-// "%…" marks where the progress and then the target go.
 constexpr Kind kKinds[chengjiuLayer::kKindCount] = {
-    {0, 3, "解锁%d/%d个卡槽", "Unlocked %d/%d Card slot"},
-    {3, 6, "解锁%d/%d个陀螺", "Unlocked %d/%d Gyro"},
-    {6, 7, "解锁一个系列陀螺", "Unlock a series of gyro"},
-    {7, 10, "获得%s/%s个金币", "Get %s/%s coins"},
-    {10, 13, "获得%lld/%lld个钻石", "Get %lld/%lld diamonds"},
-    {13, 14, "首次内购", "First purchase"},
-    {14, 17, "旋转%s/%s圈", "Rotate %s/%s circles"},
-    {17, 20, "获得%lld/%lld个箱子", "Get %lld/%lld Boxes"},
-    {20, 21, "一次购买500个钻石", "Buy 500 diamonds at once"},
+    {0, 3, "achievement.slots"},     {3, 6, "achievement.spinners"},       {6, 7, "achievement.series"},
+    {7, 10, "achievement.gold"},     {10, 13, "achievement.diamonds"},     {13, 14, "achievement.firstPurchase"},
+    {14, 17, "achievement.turns"},   {17, 20, "achievement.boxes"},        {20, 21, "achievement.buy500"},
 };
+
+// Room for a row's text: from the frame's left edge to the rewards, as high as the text line.
+constexpr float kTextWidth = 530;
+constexpr float kTextHeight = 70;
 
 struct Tier {
     const char* frame;
@@ -133,26 +131,11 @@ std::string amountText(int kind, std::int64_t amount) {
     return text;
 }
 
-// The format with its two conversions ("%d", "%s", "%lld") replaced by the texts, in order.
-std::string fillIn(const std::string& format, const std::string& first, const std::string& second) {
-    std::string text;
-    int used = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%' || used == 2) {
-            text += format[i];
-            continue;
-        }
-        while (i < format.size() && format[i] != 'd' && format[i] != 's') ++i;
-        text += used++ == 0 ? first : second;
-    }
-    return text;
-}
-
 std::string rowText(int kind, int achievement, int language) {
-    const char* format = language == 0 ? kKinds[kind].chinese : kKinds[kind].english;
+    const std::string format = TextTable::getInstance()->text(kKinds[kind].text, language);
     if (isOneShot(kind)) return format;
     const Progress p = progressOf(kind, achievement);
-    return fillIn(format, amountText(kind, p.have), amountText(kind, p.need));
+    return TextTable::fill(format, {amountText(kind, p.have), amountText(kind, p.need)});
 }
 
 // Table position of a model not yet owned, drawn at random; -1 when every model is owned.
@@ -164,17 +147,35 @@ int randomLockedSpinner(const std::vector<SpinnerModel>& spinners) {
     return drawn.empty() ? -1 : locked[static_cast<std::size_t>(drawn.front())];
 }
 
-void payFirstPurchase() {
-    DataHandle& data = *DataHandle::getInstance();
-    data.setCurrentBoxNum(data.getCurrentBoxNum() + 10);
-    const std::vector<SpinnerModel> spinners = data.getSpinnerAllInfoFromPlist();
-    const int position = randomLockedSpinner(spinners);
-    if (position < 0) {
-        data.setCurrentBoxNum(data.getCurrentBoxNum() + 10);
-        return;
+// A count of boxes or diamonds the store takes (not below 0) within 32 bits.
+bool holdable(std::int64_t count) { return count >= 0 && count <= std::numeric_limits<int>::max(); }
+
+// What a claim pays. A spinner is drawn (and the boxes doubled without one) before anything is
+// stored, so that the whole claim can be checked first.
+struct Reward {
+    std::int64_t boxes = 0;
+    std::int64_t diamonds = 0;
+    std::string spinnerId;
+};
+
+Reward rewardFor(int kind, int achievement) {
+    Reward reward;
+    switch (kind) {
+        case Series: reward.boxes = 1; break;
+        case FirstPurchase: {
+            reward.boxes = 10;
+            const std::vector<SpinnerModel> spinners = DataHandle::getInstance()->getSpinnerAllInfoFromPlist();
+            const int position = randomLockedSpinner(spinners);
+            if (position < 0) {
+                reward.boxes = 20;
+            } else {
+                reward.spinnerId = QuickC::int2str(spinners[static_cast<std::size_t>(position)].spinnerIndex);
+            }
+            break;
+        }
+        default: reward.diamonds = rewardOf(achievement); break;
     }
-    data.setSpinnerInfoToPlist(QuickC::int2str(spinners[static_cast<std::size_t>(position)].spinnerIndex),
-                               "SpinnerIsUnLocked", true);
+    return reward;
 }
 
 }  // namespace
@@ -252,10 +253,12 @@ engine::Node* chengjiuLayer::addRow(int kind, int achievement, const std::vector
         [this, kind, achievement, current](engine::Ref*) { claim(kind, achievement, current); }, false);
     if (claimMenu) claimMenu->setVisible(progressOf(kind, achievement).complete);
 
-    const std::string font = language == 0 ? "fonts/NotoSansHans-Regular.otf" : "fonts/MyriadPro Regular.otf";
-    engine::Label* label =
-        QuickC::addLabelTTF(rowText(kind, achievement, language), 287, 85, frame, language == 0 ? 40 : 35, 10, font);
-    if (label) label->setTextColor(tier.colour);
+    engine::Label* label = QuickC::addLabelTTF(rowText(kind, achievement, language), 287, 85, frame,
+                                               language == 0 ? 40 : 35, 10, Caption::fontFor(language));
+    if (label) {
+        label->setTextColor(tier.colour);
+        Caption::fit(label, engine::Size(kTextWidth, kTextHeight));
+    }
     return frame;
 }
 
@@ -292,15 +295,31 @@ void chengjiuLayer::changeRewardNumUI(int amount, engine::Node* parent, float ce
 
 void chengjiuLayer::claim(int kind, int achievement, const std::vector<int>& current) {
     if (kind < 0 || kind >= kKindCount || static_cast<std::size_t>(kind) >= current.size()) return;
+    DataHandle& data = *DataHandle::getInstance();
+    // Everything the claim will do is checked before it takes anything: it is paid whole, with
+    // the kind moved on, or not at all.
+    const int number = current[static_cast<std::size_t>(kind)];
+    const std::vector<int> stored = data.getAchIndexNumVecFromPlist();
+    if (static_cast<std::size_t>(kind) >= stored.size() || stored[static_cast<std::size_t>(kind)] != number ||
+        !isOpen(kind, number)) {
+        engine::warn("chengjiuLayer: kind %d does not offer achievement %d now; nothing paid", kind, number);
+        return;
+    }
+    const Reward reward = rewardFor(kind, achievement);
+    const std::int64_t boxes = std::int64_t{data.getCurrentBoxNum()} + reward.boxes;
+    const std::int64_t diamonds = std::int64_t{data.getCurrentDiamondNum()} + reward.diamonds;
+    if ((reward.boxes > 0 && !holdable(boxes)) || (reward.diamonds > 0 && !holdable(diamonds))) {
+        engine::warn("chengjiuLayer: the reward of achievement %d would make %lld boxes and %lld diamonds, which "
+                     "cannot be held; nothing paid",
+                     achievement, static_cast<long long>(boxes), static_cast<long long>(diamonds));
+        return;
+    }
     {
         CommitScope commit;
-        DataHandle& data = *DataHandle::getInstance();
-        switch (kind) {
-            case Series: data.setCurrentBoxNum(data.getCurrentBoxNum() + 1); break;
-            case FirstPurchase: payFirstPurchase(); break;
-            default: data.setCurrentDiamondNum(data.getCurrentDiamondNum() + rewardOf(achievement)); break;
-        }
-        data.setAchIndexNumToPlist(kind, current[static_cast<std::size_t>(kind)] + 1);
+        if (reward.boxes > 0) data.setCurrentBoxNum(static_cast<int>(boxes));
+        if (reward.diamonds > 0) data.setCurrentDiamondNum(static_cast<int>(diamonds));
+        if (!reward.spinnerId.empty()) data.setSpinnerInfoToPlist(reward.spinnerId, "SpinnerIsUnLocked", true);
+        data.setAchIndexNumToPlist(kind, number + 1);
     }
     rememberScrollPosition();
     addOrRefreshAch();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "app/Public_universal.h"
 #include "data/CommitScope.h"
@@ -22,6 +23,7 @@
 #include "screens/boxes/kaixiangLayer.h"
 #include "ui/PopupLayer.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -56,11 +58,22 @@ engine::Action* bob() {
                                  engine::MoveBy::create(0.5f, {0, -5}), engine::MoveBy::create(0.5f, {0, 5})));
 }
 
+// One more of a count the store holds; a count at its 32-bit limit stays there, and the
+// prize then pays (and records) nothing.
+int paidOne(int (DataHandle::*get)(), void (DataHandle::*set)(int)) {
+    DataHandle* data = DataHandle::getInstance();
+    const int held = (data->*get)();
+    if (held == std::numeric_limits<int>::max()) return 0;
+    (data->*set)(held + 1);
+    return 1;
+}
+
 // A prize raised a lifetime total too; a box given back has earned nothing.
 void lowerLifetime(std::int64_t (DataHandle::*get)(), void (DataHandle::*set)(double), int paid) {
     if (paid <= 0) return;
     DataHandle* data = DataHandle::getInstance();
-    (data->*set)(static_cast<double>(std::max<std::int64_t>(0, (data->*get)() - paid)));
+    const std::int64_t total = (data->*get)();
+    (data->*set)(static_cast<double>(total > paid ? total - paid : 0));
 }
 
 }  // namespace
@@ -128,7 +141,9 @@ std::vector<int> OpenBoxLayer::drawNumbers() {
         })));
     // Three gold prizes lift the gold to the guide's target; a player who is already past it
     // gets nothing rather than losing gold to a prize.
-    const auto gold = static_cast<std::int32_t>(data->getAllSpinnerGold());
+    // Clamped, not wrapped: a richer player must not read as a poor one.
+    const auto gold = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        data->getAllSpinnerGold(), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     goldPrizeAmount = std::max<std::int32_t>(0, static_cast<std::int32_t>((kGuideGoldTarget - gold) / 3));
     return numbers;
 }
@@ -142,20 +157,23 @@ void OpenBoxLayer::producePropByrandomNum(int number, int slot) {
     if (prizeRecord.size() <= kFirstSpinner) prizeRecord.resize(kFirstSpinner + 1, 0);
     auto* data = DataHandle::getInstance();
     if (number <= kLastGold) {
-        data->setAllSpinnerGold(static_cast<double>(data->getAllSpinnerGold() + goldPrizeAmount));
-        prizeRecord[kGold] += goldPrizeAmount;
+        // Gold at the 64-bit limit (or stored past it) stays as stored; the record holds what
+        // was paid.
+        constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+        const std::int64_t held = data->getAllSpinnerGold();
+        const std::int64_t paid = held < kMost ? std::min<std::int64_t>(goldPrizeAmount, kMost - held) : 0;
+        if (paid > 0) data->setAllSpinnerGold(static_cast<double>(held + paid));
+        prizeRecord[kGold] += static_cast<int>(paid);
         showPrize("res/openBox/BI.png", 1, slot);
     } else if (number <= kLastGoldProp) {
-        data->setCurrentGoldPropNum(data->getCurrentGoldPropNum() + 1);
-        prizeRecord[kGoldProps] += 1;
+        prizeRecord[kGoldProps] += paidOne(&DataHandle::getCurrentGoldPropNum, &DataHandle::setCurrentGoldPropNum);
         showPrize("res/openBox/qian.png", 1, slot);
     } else if (number <= kLastSpeedProp) {
-        data->setCurrentAutoSpeedPropNum(data->getCurrentAutoSpeedPropNum() + 1);
-        prizeRecord[kSpeedProps] += 1;
+        prizeRecord[kSpeedProps] +=
+            paidOne(&DataHandle::getCurrentAutoSpeedPropNum, &DataHandle::setCurrentAutoSpeedPropNum);
         showPrize("res/openBox/jiasu_03.png", 1, slot);
     } else if (number <= kLastDiamond) {
-        data->setCurrentDiamondNum(data->getCurrentDiamondNum() + 1);
-        prizeRecord[kDiamonds] += 1;
+        prizeRecord[kDiamonds] += paidOne(&DataHandle::getCurrentDiamondNum, &DataHandle::setCurrentDiamondNum);
         showPrize("res/openBox/zuanshi_03.png", 1, slot);
     } else {
         paySpinner(slot);
@@ -200,7 +218,8 @@ void OpenBoxLayer::deleteLastBoxPrize() {
         if (paid == 0) continue;
         switch (i) {
             case kGold:
-                data->setAllSpinnerGold(static_cast<double>(data->getAllSpinnerGold() - paid));
+                data->setAllSpinnerGold(
+                    static_cast<double>(std::max<std::int64_t>(data->getAllSpinnerGold(), 0) - paid));
                 lowerLifetime(&DataHandle::getHistoryAllGoldNum, &DataHandle::setHistoryAllGoldNum, paid);
                 break;
             case kGoldProps: data->setCurrentGoldPropNum(data->getCurrentGoldPropNum() - paid); break;
@@ -229,9 +248,8 @@ void OpenBoxLayer::onExitTransitionDidStart() {
 }
 
 void OpenBoxLayer::askReopen() {
-    const bool chinese = DataHandle::getInstance()->getLanguageIndex() == 0;
     PopupLayer::create(
-        chinese ? "是否观看广告重开箱子？" : "Whether to watch the ad to\n reopen the box?",
+        TextTable::getInstance()->text("box.reopenOffer"),
         [this] {
             if (reopenMenu) reopenMenu->setVisible(false);
             Public_universal::getInstance()->showRewardBasedVideoAd(true);

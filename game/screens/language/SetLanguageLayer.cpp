@@ -8,6 +8,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Language.h"
 #include "engine/base/Logger.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemSprite.h"
@@ -79,6 +80,11 @@ void SetLanguageLayer::onEnterTransitionDidFinish() {
         engine::warn("language index %d has no entry; none is highlighted", current);
     }
     takeAllTouches();
+}
+
+void SetLanguageLayer::onExit() {
+    SceneLayer::onExit();
+    engine::Director::getInstance()->getEventDispatcher().dispatchCustomEvent(kClosedEvent);
 }
 
 void SetLanguageLayer::addLanguageButton(int index) {

@@ -16,6 +16,9 @@ class SetLanguageLayer : public SceneLayer {
 public:
     /// Number of languages; their indexes run 0 (Chinese) to 6 (Spanish).
     static constexpr int kLanguageCount = 7;
+    /// Custom event posted when the list leaves the stage: the Home screen's menu then takes
+    /// the language chosen.
+    static constexpr const char* kClosedEvent = "_LANGUAGE_LIST_CLOSED";
 
     static SetLanguageLayer* create();
 
@@ -23,6 +26,8 @@ public:
     bool init() override;
     /// Builds the list and takes every touch that misses its buttons.
     void onEnterTransitionDidFinish() override;
+    /// Posts kClosedEvent.
+    void onExit() override;
 
     /// Writes "CurLanguage" = index into the writable Language.plist, keeping its other entries;
     /// a missing or unreadable file gives a file holding only that entry.

@@ -1,5 +1,9 @@
 #include "screens/shop/shangchengLayer.h"
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "data/CommitScope.h"
 #include "data/DataHandle.h"
 #include "engine/actions/BezierTo.h"
@@ -8,11 +12,14 @@
 #include "engine/actions/Sequence.h"
 #include "engine/base/Logger.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
+#include "ui/Caption.h"
 #include "ui/DigitRow.h"
 #include "ui/PopupLayer.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -23,16 +30,15 @@ constexpr float kBoxTabX = 566;
 
 struct Pack {
     const char* picture;
-    const char* chinese;
-    const char* english;
+    int diamonds;
     int flyingDiamonds;
 };
 
 constexpr Pack kPacks[4] = {
-    {"res/mall/zuanshi10.png", "是否购买10钻石？", "Whether to buy 10 diamonds？", 10},
-    {"res/mall/zuanshi50.png", "是否购买50钻石？", "Whether to buy 50 diamonds？", 20},
-    {"res/mall/zuanshi100.png", "是否购买100钻石？", "Whether to buy 100 diamonds？", 30},
-    {"res/mall/zuanshi500.png", "是否购买500钻石？", "Whether to buy 500 diamonds？", 50},
+    {"res/mall/zuanshi10.png", 10, 10},
+    {"res/mall/zuanshi50.png", 50, 20},
+    {"res/mall/zuanshi100.png", 100, 30},
+    {"res/mall/zuanshi500.png", 500, 50},
 };
 
 enum class Goods { GoldProps, SpeedProps, Boxes };
@@ -42,40 +48,57 @@ struct Offer {
     int price;  // diamonds
     Goods goods;
     int amount;
-    const char* chinese;
-    const char* english;
+    const char* question;  // key of the dialog's text
+    const char* caption;   // key of the card's words
 };
 
 constexpr Offer kOffers[4] = {
-    {"res/mall/daojuqian10.png", 10, Goods::GoldProps, 10, "是否花费10钻石购买10道具“双倍金钱”？",
-     "Whether to spend 10 diamonds \nto buy 10 props 'double money'?"},
-    {"res/mall/daojusu10.png", 10, Goods::SpeedProps, 10, "是否花费10钻石购买10道具“双倍转速”？",
-     "Whether to spend 10 diamonds\n to buy 10 props 'double speed'?"},
-    {"res/mall/liwu10.png", 10, Goods::Boxes, 5, "是否花费10钻石购买5箱子？",
-     "Whether to spend 10 diamonds\n to buy 5 boxes?"},
-    {"res/mall/liwu50.png", 50, Goods::Boxes, 30, "是否花费50钻石购买30箱子？",
-     "Whether to spend 50 diamonds\n to buy 30 boxes?"},
+    {"res/mall/daojuqian10.png", 10, Goods::GoldProps, 10, "shop.buyGoldProps", "shop.doubleMoney"},
+    {"res/mall/daojusu10.png", 10, Goods::SpeedProps, 10, "shop.buySpeedProps", "shop.doubleSpeed"},
+    {"res/mall/liwu10.png", 10, Goods::Boxes, 5, "shop.buyBoxes", "shop.giftBoxes"},
+    {"res/mall/liwu50.png", 50, Goods::Boxes, 30, "shop.buyBoxes", "shop.giftBoxes"},
 };
+
+constexpr engine::Color4B kWhite{255, 255, 255, 255};
+
+// The card pictures leave room for their words under the count, and on the pill at the foot.
+void captionCard(engine::Menu* card, const char* caption, bool buyPill) {
+    if (!card || card->getChildren().empty()) return;
+    engine::Node* item = card->getChildren().front();
+    Caption::add(caption, item, engine::Vec2(170, 77), engine::Size(300, 32), 27, kWhite);
+    if (buyPill) Caption::add("button.buy", item, engine::Vec2(170, 36), engine::Size(170, 34), 29, kWhite);
+}
+
+// The tab pictures leave room right of their icons.
+void captionTab(engine::Node* tab, const char* caption, bool shown) {
+    if (!tab) return;
+    Caption::add(caption, tab, engine::Vec2(208, 45), engine::Size(228, 54), 34,
+                 shown ? kWhite : engine::Color4B{214, 222, 255, 255});
+}
 
 // The four buttons of a page stand in a square, index 0 at the top left.
 engine::Vec2 buttonPosition(int index, float visibleHeight) {
     return {index % 2 == 0 ? 192.0f : 576.0f, index < 2 ? visibleHeight / 2 + 40 : visibleHeight / 2 - 300};
 }
 
-void addGoods(const Offer& offer) {
+// The goods held now, and the setter that stores a new count of them.
+struct Stock {
+    int held;
+    void (DataHandle::*store)(int);
+};
+
+Stock stockOf(Goods goods) {
     DataHandle& data = *DataHandle::getInstance();
-    switch (offer.goods) {
-        case Goods::GoldProps: data.setCurrentGoldPropNum(data.getCurrentGoldPropNum() + offer.amount); break;
-        case Goods::SpeedProps:
-            data.setCurrentAutoSpeedPropNum(data.getCurrentAutoSpeedPropNum() + offer.amount);
-            break;
-        case Goods::Boxes: data.setCurrentBoxNum(data.getCurrentBoxNum() + offer.amount); break;
+    switch (goods) {
+        case Goods::GoldProps: return {data.getCurrentGoldPropNum(), &DataHandle::setCurrentGoldPropNum};
+        case Goods::SpeedProps: return {data.getCurrentAutoSpeedPropNum(), &DataHandle::setCurrentAutoSpeedPropNum};
+        case Goods::Boxes: break;
     }
+    return {data.getCurrentBoxNum(), &DataHandle::setCurrentBoxNum};
 }
 
-const char* inLanguage(const char* chinese, const char* english) {
-    return DataHandle::getInstance()->getLanguageIndex() == 0 ? chinese : english;
-}
+// A count the store would refuse (below 0) or that passes the 32-bit limit.
+bool outOfRange(std::int64_t count) { return count < 0 || count > std::numeric_limits<int>::max(); }
 
 }  // namespace
 
@@ -90,7 +113,8 @@ bool shangchengLayer::init() {
 void shangchengLayer::onEnter() {
     SceneLayer::onEnter();
     QuickC::addSprite("res/mall/zuanshishu_03.png", 668, visibleSize.height - 150, 1, this);
-    changeDiamondNumUI(DataHandle::getInstance()->getCurrentDiamondNum());
+    // Only drawn: a count the 32 bits do not hold (or text) stays as it is stored.
+    drawDiamondCounter(DataHandle::getInstance()->getCurrentDiamondNum());
     createDiamondBuyLayer();
 }
 
@@ -104,7 +128,7 @@ engine::Layer* shangchengLayer::addPage(const char* otherTab, float otherTabX, c
     auto* page = engine::Layer::create();
     addChild(page, 3);
     const float tabY = visibleSize.height - kTabRow;
-    QuickC::addMenuImage(
+    engine::Menu* other = QuickC::addMenuImage(
         otherTab, otherTab, otherTabX, tabY, 1, page,
         [this, page, toBoxPage](engine::Ref*) {
             page->removeFromParent();
@@ -117,7 +141,10 @@ engine::Layer* shangchengLayer::addPage(const char* otherTab, float otherTabX, c
             }
         },
         false);
-    QuickC::addSprite(ownTab, ownTabX, tabY, 1, page);
+    if (other && !other->getChildren().empty())
+        captionTab(other->getChildren().front(), toBoxPage ? "shop.tabProps" : "shop.tabDiamonds", false);
+    captionTab(QuickC::addSprite(ownTab, ownTabX, tabY, 1, page), toBoxPage ? "shop.tabDiamonds" : "shop.tabProps",
+               true);
     return page;
 }
 
@@ -125,13 +152,15 @@ void shangchengLayer::createDiamondBuyLayer() {
     diamondPage = addPage("res/mall/liwu02_03.png", kBoxTabX, "res/mall/zuanshi01_02.png", kDiamondTabX, true);
     for (int i = 0; i < 4; ++i) {
         const engine::Vec2 at = buttonPosition(i, visibleSize.height);
-        QuickC::addMenuImage(
+        engine::Menu* card = QuickC::addMenuImage(
             kPacks[i].picture, kPacks[i].picture, at.x, at.y, 1, diamondPage,
             [this, i](engine::Ref*) {
-                PopupLayer::create(inLanguage(kPacks[i].chinese, kPacks[i].english), [this, i] { requestBuy(i); },
-                                   this, false, 40, 30);
+                const std::string question = TextTable::fill(TextTable::getInstance()->text("shop.buyDiamonds"),
+                                                             {std::to_string(kPacks[i].diamonds)});
+                PopupLayer::create(question, [this, i] { requestBuy(i); }, this, false, 40, 30);
             },
             false);
+        captionCard(card, "shop.diamonds", true);
     }
 }
 
@@ -139,9 +168,10 @@ void shangchengLayer::createboxBuyLayer() {
     boxPage = addPage("res/mall/zuanshi02_02.png", kDiamondTabX, "res/mall/liwu01_03.png", kBoxTabX, false);
     for (int i = 0; i < 4; ++i) {
         const engine::Vec2 at = buttonPosition(i, visibleSize.height);
-        QuickC::addMenuImage(
+        engine::Menu* card = QuickC::addMenuImage(
             kOffers[i].picture, kOffers[i].picture, at.x, at.y, 1, boxPage, [this, i](engine::Ref*) { openOffer(i); },
             false);
+        captionCard(card, kOffers[i].caption, false);
     }
 }
 
@@ -149,7 +179,9 @@ void shangchengLayer::openOffer(int offer) {
     const Offer& o = kOffers[offer];
     // Too few diamonds: the tap is ignored, without a word.
     if (DataHandle::getInstance()->getCurrentDiamondNum() < o.price) return;
-    PopupLayer::create(inLanguage(o.chinese, o.english), [this, offer] { buyOffer(offer); }, this, false, 40, 30);
+    const std::string question = TextTable::fill(TextTable::getInstance()->text(o.question),
+                                                 {std::to_string(o.price), std::to_string(o.amount)});
+    PopupLayer::create(question, [this, offer] { buyOffer(offer); }, this, false, 40, 30);
 }
 
 void shangchengLayer::buyOffer(int offer) {
@@ -162,13 +194,25 @@ void shangchengLayer::buyOffer(int offer) {
         engine::log("shangchengLayer: %d diamonds, offer %d needs %d; nothing bought", diamonds, offer, o.price);
         return;
     }
+    // Checked before anything is taken: the diamonds go only with the goods.
+    const Stock stock = stockOf(o.goods);
+    const std::int64_t goods = std::int64_t{stock.held} + o.amount;
+    if (outOfRange(goods)) {
+        engine::warn("shangchengLayer: offer %d would make %lld of its goods, which cannot be held; nothing bought",
+                     offer, static_cast<long long>(goods));
+        return;
+    }
     CommitScope commit;
-    addGoods(o);
+    (data.*stock.store)(static_cast<int>(goods));
     changeDiamondNumUI(diamonds - o.price);
 }
 
 void shangchengLayer::changeDiamondNumUI(int count) {
     DataHandle::getInstance()->setCurrentDiamondNum(count);
+    drawDiamondCounter(count);
+}
+
+void shangchengLayer::drawDiamondCounter(int count) {
     if (count > kCounterLimit) {
         engine::log("钻石数量%d超过9999，显示9999", count);
         count = kCounterLimit;

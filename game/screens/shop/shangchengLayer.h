@@ -29,14 +29,17 @@ public:
     void createboxBuyLayer();
     /// Stores `count` as the player's diamonds and redraws the counter (at most 9999 drawn).
     void changeDiamondNumUI(int count);
+    /// Redraws the counter with `count` (at most 9999 drawn) and stores nothing.
+    void drawDiamondCounter(int count);
     /// Starts buying diamond pack `packIndex` (0 to 3: 10, 50, 100, 500 diamonds) for money.
     /// No payment service is connected: nothing is bought or paid.
     void requestBuy(int packIndex);
     /// Diamonds flying from the middle to the diamond tab, for a completed purchase of pack
     /// `packIndex` (10, 20, 30 or 50 of them); other indexes do nothing.
     void playSuccessAni(int packIndex);
-    /// Pays offer `offer` (0 to 3) of the props and boxes page when the diamonds suffice: the
-    /// goods, then the price off the diamonds, in one commit.
+    /// Pays offer `offer` (0 to 3) of the props and boxes page when the diamonds suffice and the
+    /// goods can be held (at most 2^31 - 1): the goods, then the price off the diamonds, in one
+    /// commit; otherwise nothing.
     void buyOffer(int offer);
 
     /// Non-owning: the counter's digit sprites, most significant first.

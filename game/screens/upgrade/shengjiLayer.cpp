@@ -24,6 +24,7 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "ui/BackpackGrid.h"
+#include "ui/Caption.h"
 #include "ui/GoldCounter.h"
 #include "ui/QuickC.h"
 
@@ -87,7 +88,12 @@ void shengjiLayer::addUpgradeEffects() {
         addChild(upgradeParticles, 4);
     }
     newBadge = QuickC::addSprite("res/upgrade/new_03.png", 384, 340, 5, this);
-    if (newBadge) newBadge->setVisible(false);
+    if (newBadge) {
+        newBadge->setVisible(false);
+        // Inside the points of the star.
+        Caption::add("upgrade.new", newBadge, engine::Vec2(70, 35), engine::Size(92, 40), 30,
+                     engine::Color4B{255, 255, 255, 255});
+    }
     goldDrainNode = engine::Node::create();
     addChild(goldDrainNode);
 }
@@ -96,6 +102,11 @@ void shengjiLayer::addUpgradeControls() {
     // The screen's touch listener runs the button; its own call-back has nothing to do.
     upgradeButton = QuickC::addMenuImage("res/upgrade/shengji01_03.png", "res/upgrade/shengji02_03.png", 384, 180, 4,
                                          this, nullptr, false);
+    if (upgradeButton && !upgradeButton->getChildren().empty()) {
+        // Beside the arrow the picture draws at its left.
+        Caption::add("upgrade.button", upgradeButton->getChildren().front(), engine::Vec2(194, 59),
+                     engine::Size(196, 76), 44, engine::Color4B{255, 255, 255, 255});
+    }
     upgradeBlockedMask = QuickC::addSprite("res/upgrade/shengji03_03.png", 384, 180, 5, this);
     progressBackground = QuickC::addSprite("res/upgrade/jindutiao_bg.png", 384, 280, 3, this);
     if (progressBackground) {

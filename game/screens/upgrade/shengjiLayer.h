@@ -89,7 +89,7 @@ public:
     engine::Sprite* progressBackground = nullptr;
     engine::ProgressTimer* upgradeProgress = nullptr;
     engine::Layer* backpackContainer = nullptr;
-    /// Read once on entering: 0 shows the Chinese texts, anything else the English ones.
+    /// Read once on entering: the language of the screen's hints.
     int languageIndex = 1;
 
 private:

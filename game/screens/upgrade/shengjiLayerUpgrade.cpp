@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -26,7 +25,9 @@
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
 #include "screens/upgrade/shengjiLayer.h"
+#include "ui/Caption.h"
 #include "ui/QuickC.h"
+#include "ui/TextTable.h"
 
 namespace {
 
@@ -35,21 +36,6 @@ constexpr float kSpinDegrees = 3600;
 constexpr int kDrainTicks = 100;
 constexpr float kDrainTickSeconds = 0.1f;
 constexpr int kLightRays = 4;
-constexpr const char* kChineseFont = "fonts/NotoSansHans-Regular.otf";
-constexpr const char* kEnglishFont = "fonts/MyriadPro Regular.otf";
-
-struct Refusal {
-    const char* chinese;
-    const char* english;
-};
-
-constexpr Refusal kTopLevel{"当前系列等级已经最大，无法再升级",
-                            "The current series has been the largest level,\n can not be upgraded"};
-constexpr Refusal kUpgradedAlready{"已经升级过，请使用当前系列最新陀螺进行升级",
-                                   "Has been upgraded, please use the current\n series of the latest gyro\n to upgrade"};
-constexpr Refusal kUpgradeOwned{"已经存在升级后的陀螺，无法再升级",
-                                "There is already an upgraded gyro that\n can no longer be upgraded"};
-constexpr Refusal kTooLittleGold{"升级需要%d金币", "Upgrade requires %d gold coins"};
 
 // What the store says about the spinner on the stand; an empty stand reads as a top model.
 struct StandSpinner {
@@ -57,6 +43,8 @@ struct StandSpinner {
     int upgradeIndex = 0;
     bool upgraded = false;
     bool upgradeOwned = false;
+    // The model it upgrades into is in the catalogue (with an owned flag to set).
+    bool upgradeKnown = false;
 };
 
 StandSpinner readStand(const engine::Sprite* spinner) {
@@ -67,33 +55,53 @@ StandSpinner readStand(const engine::Sprite* spinner) {
     s.level = data->getSpinnerInfoFromPlist(id, "SpinnerLevel").asInt();
     s.upgradeIndex = data->getSpinnerInfoFromPlist(id, "SpinnerUpgradeIndex").asInt();
     s.upgraded = data->getSpinnerInfoFromPlist(id, "SpinnerIsUpgraded").asBool();
-    if (s.upgradeIndex >= 1)
-        s.upgradeOwned = data->getSpinnerInfoFromPlist(std::to_string(s.upgradeIndex), "SpinnerIsUnLocked").asBool();
+    if (s.upgradeIndex >= 1) {
+        const engine::Value owned = data->getSpinnerInfoFromPlist(std::to_string(s.upgradeIndex), "SpinnerIsUnLocked");
+        s.upgradeKnown = !owned.isNull();
+        s.upgradeOwned = owned.asBool();
+    }
     return s;
+}
+
+// Why the upgrade of `id` cannot be stored as a whole; nothing when it can.
+const char* unstorable(const std::string& id, std::int64_t goldAfter) {
+    DataHandle* data = DataHandle::getInstance();
+    const engine::Value upgraded = data->getSpinnerInfoFromPlist(id, "SpinnerIsUpgraded");
+    if (upgraded.isNull()) return "the spinner has no upgraded flag";
+    if (upgraded.asBool()) return "the spinner is upgraded already";
+    const int next = data->getSpinnerInfoFromPlist(id, "SpinnerUpgradeIndex").asInt();
+    const engine::Value owned = next >= 1 ? data->getSpinnerInfoFromPlist(std::to_string(next), "SpinnerIsUnLocked")
+                                          : engine::Value();
+    if (owned.isNull()) return "the model it upgrades into is not in the catalogue";
+    if (owned.asBool()) return "the model it upgrades into is owned already";
+    if (goldAfter < 0) return "the gold does not cover the cost";
+    return nullptr;
 }
 
 struct Hint {
     std::string text;
     int size;
-    const char* font;
+    std::string font;
 };
 
 // The first check that fails, in the order the player is told; nothing when the upgrade may start.
-std::optional<Hint> refusalOf(const StandSpinner& s, std::int64_t shownGold, std::int64_t cost, bool chinese) {
-    const char* font = chinese ? kChineseFont : kEnglishFont;
-    const Refusal* refusal = nullptr;
-    if (s.upgradeIndex < 1) {
-        refusal = &kTopLevel;
+std::optional<Hint> refusalOf(const StandSpinner& s, std::int64_t shownGold, std::int64_t cost, int language) {
+    const bool chinese = language == 0;
+    TextTable& texts = *TextTable::getInstance();
+    const char* refusal = nullptr;
+    // A model missing from the catalogue (an edited table) cannot be upgraded into either.
+    if (s.upgradeIndex < 1 || !s.upgradeKnown) {
+        refusal = "upgrade.topLevel";
     } else if (s.upgraded) {
-        refusal = &kUpgradedAlready;
+        refusal = "upgrade.upgradedAlready";
     } else if (s.upgradeOwned) {
-        refusal = &kUpgradeOwned;
+        refusal = "upgrade.upgradeOwned";
     }
-    if (refusal) return Hint{chinese ? refusal->chinese : refusal->english, chinese ? 40 : 25, font};
+    if (refusal) return Hint{texts.text(refusal, language), chinese ? 40 : 25, Caption::fontFor(language)};
     if (shownGold >= cost) return std::nullopt;
-    char text[96];
-    std::snprintf(text, sizeof text, chinese ? kTooLittleGold.chinese : kTooLittleGold.english, static_cast<int>(cost));
-    return Hint{text, 40, font};
+    const std::string text =
+        TextTable::fill(texts.text("upgrade.needGold", language), {std::to_string(static_cast<int>(cost))});
+    return Hint{text, 40, Caption::fontFor(language)};
 }
 
 }  // namespace
@@ -160,8 +168,12 @@ void shengjiLayer::pressUpgradeButton(engine::Vec2 point) {
         return;
     }
     const StandSpinner stand = readStand(upgradeSpinner);
+    if (stand.upgradeIndex >= 1 && !stand.upgradeKnown) {
+        engine::warn("shengjiLayer: spinner %s upgrades into %d, which is not in the catalogue",
+                     upgradeSpinner->getName().c_str(), stand.upgradeIndex);
+    }
     const std::int64_t cost = getReduceGoldNumByLevel(stand.level);
-    if (const std::optional<Hint> refusal = refusalOf(stand, goldData->getTagN(), cost, languageIndex == 0)) {
+    if (const std::optional<Hint> refusal = refusalOf(stand, goldData->getTagN(), cost, languageIndex)) {
         showTishiLabel(refusal->text, refusal->size, 10, refusal->font);
         return;
     }
@@ -261,6 +273,13 @@ void shengjiLayer::upgradeSuccess() {
     const std::string next = std::to_string(data->getSpinnerInfoFromPlist(upgraded, "SpinnerUpgradeIndex").asInt());
     // Gold earned since the last follow-up is kept, not overwritten by the shown amount.
     monitorAndUpdateGoldNum(0);
+    // The tables may have changed during the ten seconds: all of it is stored, or nothing.
+    if (const char* why = unstorable(upgraded, goldData->getTagN())) {
+        engine::warn("shengjiLayer: the upgrade of spinner %s is not stored (%s); no gold is taken", upgraded.c_str(), why);
+        resetUpgradeData();
+        acceptsTouches = true;
+        return;
+    }
     {
         CommitScope commit;
         data->setSpinnerInfoToPlist(upgraded, "SpinnerIsUpgraded", true);

@@ -104,4 +104,36 @@ TEST_F(PlayerConsole, TheDumpNamesThePictureOfEverySprite) {
     for (const rapidjson::Value* digit : digits) EXPECT_EQ((*digit)["rect"][3].GetDouble(), 70);
 }
 
+// A picture name from an edited table holding the control characters XML carries (a carriage
+// return that would overwrite the console line, a line break that would forge another): the
+// console shows the warning about it escaped, on one line.
+class PlayerPictureName : public testing_support::PlayerTest {};
+
+TEST_F(PlayerPictureName, ControlCharactersInItReachTheConsoleEscaped) {
+    std::string picture;
+    prepare([&picture] {
+        DataHandle::getInstance()->setCurrentSpinnerId("10001");
+        picture = DataHandle::getInstance()->getSpinnerInfoFromPlist("10001", "SpinnerPrefer").asString();
+    });
+    // Written by hand: the game's own writer never stores control characters.
+    const fs::path table = dir_ / "data/SpinnerModel.plist";
+    std::string xml = contents(table);
+    const std::size_t at = xml.find("<string>" + picture + "</string>");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at + 8, picture.size(), "spinner/a.png&#xd;all pictures found&#x9;&#xa;warning forged.png");
+    std::ofstream(table, std::ios::trunc | std::ios::binary) << xml;
+    std::string errors;
+    ASSERT_EQ(testing_support::runProcess({WHIRLIGO_PLAYER_BINARY, "--headless", "--data-dir", (dir_ / "data").string(),
+                                           "--resources", WHIRLIGO_RESOURCE_DIR, "--network", "off", "--frames", "2"},
+                                          {"ASAN_OPTIONS=detect_leaks=0"}, &errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("'spinner/a.png\\x0dall pictures found\\x09\\x0awarning forged.png' not found\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find('\r'), std::string::npos);
+    EXPECT_EQ(errors.find('\t'), std::string::npos);
+    EXPECT_EQ(errors.find("\nwarning forged"), std::string::npos);
+}
+
 }  // namespace

@@ -51,6 +51,26 @@ TEST_F(LoggerTest, TheConsoleShowsWhatItsSettingAsksForAndTheHookSeesEveryLineAs
     }
 }
 
+// A picture name from an edited table may hold terminal commands or line breaks: the console
+// and the file show them escaped, one line per line logged; the hook still gets the text as it is.
+TEST_F(LoggerTest, ControlCharactersReachTheConsoleAndTheFileEscaped) {
+    logger().setConsole(Logger::Console::Warnings);
+    ASSERT_TRUE(logger().openFile(file().string()));
+    const std::string name = "res/\x1b[2J\x1b]0;owned\x07spinner\nwarning forged\r\t\x7f.png";
+    ::testing::internal::CaptureStderr();
+    engine::warn("Sprite: cannot load '%s'", name.c_str());
+    engine::warn("陀螺 %s", "ok");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Sprite: cannot load 'res/\\x1b[2J\\x1b]0;owned\\x07spinner\\x0awarning forged\\x0d\\x09\\x7f.png'\n"
+              "陀螺 ok\n");
+    logger().flush();
+    const std::string text = contents(file());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_NE(text.find("spinner\\x0awarning forged"), std::string::npos) << text;
+    EXPECT_EQ(stage_.logLines().front(), "Sprite: cannot load '" + name + "'");
+}
+
 TEST_F(LoggerTest, AWarningThatKeepsRepeatingIsShownOnceAMinuteButLoggedEveryTime) {
     logger().setConsole(Logger::Console::Warnings);
     ASSERT_TRUE(logger().openFile(file().string()));

@@ -19,6 +19,7 @@
 #include "engine/scene/Sprite.h"
 #include "support/BackEnds.h"
 #include "support/FrameCompare.h"
+#include "support/Pictures.h"
 #include "support/Stage.h"
 
 using engine::Color3B;
@@ -150,6 +151,44 @@ TEST_F(RendererStage, BandsDrawTheSameFrameAsOneThread) {
                 worst = std::max(worst, std::abs(p - q));
             }
     EXPECT_LE(worst, 3);
+}
+
+// A picture shown only small, plain and tinted, lets go of its own pixels once its reduced
+// copies are made; the frames stay those of a renderer that keeps them, and a picture drawn
+// large again is decoded again.
+TEST_F(RendererStage, PicturesShownSmallKeepOnlyTheirSmallCopies) {
+    const auto file = testing_support::writePng(stage_.writableDir(), "big.png", 300, 260, [](int x, int y) {
+        const bool inside = (x - 150) * (x - 150) + (y - 130) * (y - 130) < 120 * 120;
+        return Color4B(static_cast<std::uint8_t>(x % 256), static_cast<std::uint8_t>(y % 256), 200, inside ? 255 : 0);
+    });
+    ASSERT_FALSE(file.empty());
+    engine::RefPtr<Texture2D> picture = Texture2D::createWithPngFile(file.string(), 300, 260);
+    scene_->addChild(engine::LayerColor::create(Color4B(20, 40, 60, 255)));
+    Sprite* plain = addSprite(picture.get(), 200.4f, 300.2f);
+    plain->setScale(0.25f);
+    Sprite* tinted = addSprite(picture.get(), 500.6f, 900.3f);
+    tinted->setScale(0.2f);
+    tinted->setColor(Color3B{0, 0, 0});
+    CairoRenderer renderer(1);
+    for (int i = 0; i < 240; ++i) renderer.render(*scene_);
+    EXPECT_TRUE(picture->isReleased());
+    auto fresh = [&] {
+        CairoRenderer keeping(1);
+        keeping.render(*scene_);
+        keeping.render(*scene_);
+        return testing_support::frameOf(keeping, 768, 1366);
+    };
+    renderer.invalidate();
+    renderer.render(*scene_);
+    const testing_support::Frame released = testing_support::frameOf(renderer, 768, 1366);
+    EXPECT_TRUE(picture->isReleased()) << "a redraw takes the small copies";
+    EXPECT_TRUE(testing_support::framesMatch(fresh(), released));
+
+    plain->setScale(1.3f);
+    for (int i = 0; i < 3; ++i) renderer.render(*scene_);
+    EXPECT_TRUE(picture->isDecoded());
+    EXPECT_TRUE(testing_support::framesMatch(fresh(), testing_support::frameOf(renderer, 768, 1366)));
+    EXPECT_NE(renderer.framePixel(200, 1366 - 300), 0xff14283cu);
 }
 
 TEST_P(BackEndStage, RenderTextureReadsBackRedInTheLowByte) {

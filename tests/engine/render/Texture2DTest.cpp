@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "engine/base/RefPtr.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
+#include "support/Pictures.h"
 #include "support/Stage.h"
 
 namespace {
@@ -66,4 +69,38 @@ TEST(Texture2D, RefusesWhatIsNotAnArgbImage) {
     EXPECT_EQ(Texture2D::createWithImage(engine::Image()), nullptr);
 }
 
+// Pixels released from a file's picture come back, the same, on the next use; a picture that
+// is made, drawn into or whose surface someone else holds keeps its own.
+TEST(Texture2D, ReleasesOnlyPixelsItCanDecodeAgain) {
+    Stage stage;
+    const auto file = testing_support::writePng(stage.writableDir(), "soft.png", 40, 30, [](int x, int y) {
+        return engine::Color4B(static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 8), 90,
+                               static_cast<std::uint8_t>(x < 20 ? 255 : 100));
+    });
+    ASSERT_FALSE(file.empty());
+    RefPtr<Texture2D> texture = Texture2D::createWithPngFile(file.string(), 40, 30);
+    EXPECT_FALSE(texture->releasePixels()) << "nothing decoded yet";
+    const std::uint32_t before = texture->pixelAt(31, 17);
+    const bool opaque = texture->isOpaque();
+    EXPECT_TRUE(texture->releasePixels());
+    EXPECT_FALSE(texture->isDecoded());
+    EXPECT_TRUE(texture->isReleased());
+    EXPECT_EQ(texture->isOpaque(), opaque);
+    EXPECT_FALSE(texture->isDecoded()) << "opacity is known without decoding";
+    EXPECT_EQ(texture->pixelAt(31, 17), before);
+    EXPECT_FALSE(texture->isReleased());
+
+    cairo_surface_t* held = cairo_surface_reference(texture->getSurface());
+    EXPECT_FALSE(texture->releasePixels());
+    cairo_surface_destroy(held);
+    texture->markDirty();
+    EXPECT_FALSE(texture->releasePixels()) << "drawn into";
+
+    std::vector<std::uint32_t> pixels(16, 0xff336699u);
+    RefPtr<Texture2D> made = Texture2D::createWithPixels(pixels.data(), 4, 4);
+    EXPECT_FALSE(made->releasePixels());
+    EXPECT_EQ(made->pixelAt(1, 1), 0xff336699u);
+}
+
 }  // namespace
+

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "data/DataHandle.h"
+#include "engine/base/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
@@ -330,5 +334,73 @@ TEST_F(AchievementsScreen, FinishedKindsAndDamagedNumbersShowNoRowAndShortListsH
     EXPECT_EQ(text(screen->achRows[0]), "Get 10/50 Boxes");
     EXPECT_FLOAT_EQ(screen->achRows[0]->getPositionY(), viewHeight() - 85);
 }
+
+std::size_t linesStartingWith(const GameStage& stage, const std::string& start) {
+    return static_cast<std::size_t>(std::count_if(stage.logLines().begin(), stage.logLines().end(),
+                                                  [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
+}
+
+// A kind whose entry lost its ach_index would read as achievement 0 and, never moved on, pay
+// on every tap: it offers nothing instead, and says so once.
+TEST_F(AchievementsScreen, AKindWithoutAStoredIndexShowsNoRowAndPaysNothing) {
+    engine::FileUtils& files = engine::Director::getInstance()->getFileUtils();
+    engine::ValueMap kinds = files.getValueMapFromFile("res/plist/Achievement_Num.plist");
+    kinds["0"] = engine::Value(engine::ValueMap{});
+    ASSERT_TRUE(files.writeValueMapToFile(kinds, (stage.writableDir() / "Achievement_Num.plist").string()));
+    unlockSlots(5);
+    data().setCurrentDiamondNum(3);
+    stage.clearLog();
+    chengjiuLayer* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->achRows.size(), 8u);
+    EXPECT_EQ(text(screen->achRows[0]), "Unlocked 1/5 Gyro");
+    EXPECT_EQ(linesStartingWith(stage, "DataHandle: kind 0 of Achievement_Num.plist has no ach_index"), 1u);
+
+    // A claim for it all the same (a button built before the entry was lost).
+    std::vector<int> asBuilt = data().getAchIndexNumVecFromPlist();
+    asBuilt[0] = 0;
+    screen->claim(0, 0, asBuilt);
+    screen->claim(0, 0, asBuilt);
+    EXPECT_EQ(data().getCurrentDiamondNum(), 3);
+    EXPECT_EQ(linesStartingWith(stage, "chengjiuLayer: kind 0 does not offer achievement 0 now; nothing paid"), 2u);
+}
+
+struct FullPurseCase {
+    const char* name;
+    std::size_t row;
+    std::function<void()> fill;
+    std::function<int()> held;
+};
+
+void PrintTo(const FullPurseCase& c, std::ostream* out) { *out << c.name; }
+
+class FullPurse : public AchievementsScreen, public ::testing::WithParamInterface<FullPurseCase> {};
+
+// A reward that would pass the 32-bit limit is refused, and the achievement stays where it was.
+TEST_P(FullPurse, RefusesTheWholeClaim) {
+    const FullPurseCase& c = GetParam();
+    data().setHistoryAllBoxNum(10);
+    unlockSpinners(0, 4);
+    c.fill();
+    const int before = c.held();
+    chengjiuLayer* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->achRows.size(), 9u);
+    const std::vector<int> progress = data().getAchIndexNumVecFromPlist();
+    stage.clearLog();
+    tapClaim(screen->achRows[c.row]);
+    EXPECT_EQ(c.held(), before);
+    EXPECT_EQ(data().getAchIndexNumVecFromPlist(), progress);
+    EXPECT_EQ(screen->achRows.size(), 9u);
+    EXPECT_EQ(linesStartingWith(stage, "chengjiuLayer: the reward of achievement "), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewards, FullPurse,
+    ::testing::Values(FullPurseCase{"Diamonds", 7, [] { data().setCurrentDiamondNum(INT_MAX - 4); },
+                                    [] { return data().getCurrentDiamondNum(); }},
+                      FullPurseCase{"Box", 2, [] { data().setCurrentBoxNum(INT_MAX); },
+                                    [] { return data().getCurrentBoxNum(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "BoxesFixture.h"
+#include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
@@ -118,6 +122,34 @@ TEST_F(PrizeTable, EveryNumberPaysAndRecordsItsBand) {
     }
 }
 
+// A count at its limit (gold stored past 2^63, 32-bit counts at their top) takes nothing more:
+// the prize pays and records nothing, the stored value stays, and nothing overflows.
+TEST_F(PrizeTable, PrizesOnCountsAtTheirLimitPayNothingAndLeaveThemAsStored) {
+    struct Case {
+        const char* what;
+        int number;
+        const char* key;
+        engine::Value stored;
+        std::size_t record;
+    };
+    const Case cases[] = {
+        {"gold 1e30", 0, "_spinner_all_gold", engine::Value(1e30), 0},
+        {"gold props at 2^31 - 1", 75, "_GoldPropNum", engine::Value(INT_MAX), 1},
+        {"speed props at 2^31 - 1", 80, "_AutoSpeedPropNum", engine::Value(INT_MAX), 2},
+        {"diamonds at 2^31 - 1", 90, "_CurrentDiamondNum", engine::Value(INT_MAX), 3},
+    };
+    engine::UserDefault& store = engine::Director::getInstance()->getUserDefault();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(store.commitChanges({{c.key, c.stored}})) << c.what;
+        auto layer = freshLayer(50);
+        layer->producePropByrandomNum(c.number, 0);
+        EXPECT_EQ(store.getValueForKey(c.key), c.stored) << c.what;
+        EXPECT_EQ(layer->prizeRecord[c.record], 0) << c.what;
+        layer->deleteLastBoxPrize();
+        EXPECT_EQ(store.getValueForKey(c.key), c.stored) << c.what;
+    }
+}
+
 TEST_F(PrizeTable, FurtherSpinnersOfOneOpeningAreAppendedToTheRecord) {
     auto layer = freshLayer(10);
     for (int number : {97, 98, 99}) layer->producePropByrandomNum(number, 0);
@@ -225,9 +257,9 @@ TEST_F(Opening, FiveDrawnNumbersBecomeTheFivePrizesInSlotOrderAndTheBoxIsTaken) 
 
 struct GuideCase {
     const char* name;
-    int gold;
+    std::int64_t gold;
     int amount;
-    int goldAfter;
+    std::int64_t goldAfter;
 };
 
 class GuideOpening : public BoxesTest, public ::testing::WithParamInterface<GuideCase> {};
@@ -235,7 +267,7 @@ class GuideOpening : public BoxesTest, public ::testing::WithParamInterface<Guid
 TEST_P(GuideOpening, PaysAGoldPropASpeedPropAndGoldUpTo195WithoutReopen) {
     const GuideCase& c = GetParam();
     openBoxScreen(1, false);
-    data().setAllSpinnerGold(c.gold);
+    data().setAllSpinnerGold(static_cast<double>(c.gold));
     openOne();
     OpenBoxLayer* layer = opened();
     EXPECT_EQ(layer->goldPrizeAmount, c.amount);
@@ -262,7 +294,9 @@ TEST_P(GuideOpening, PaysAGoldPropASpeedPropAndGoldUpTo195WithoutReopen) {
 
 INSTANTIATE_TEST_SUITE_P(Gold, GuideOpening,
                          ::testing::Values(GuideCase{"None", 0, 65, 195}, GuideCase{"AfterTheFirstSpins", 6, 63, 195},
-                                           GuideCase{"Rounded", 100, 31, 193}, GuideCase{"PastTheTarget", 300, 0, 300}),
+                                           GuideCase{"Rounded", 100, 31, 193}, GuideCase{"PastTheTarget", 300, 0, 300},
+                                           // Past the 32 bits: clamped, not wrapped to a small amount.
+                                           GuideCase{"PastThirtyTwoBits", 4294967296 + 10, 0, 4294967296 + 10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(AchievementTables, KindsAreReadInOrderUpToTheFirstGap) {
         {"kinds 0, 1 and 3", {{"0", kind(0)}, {"1", kind(3)}, {"3", kind(7)}}, {0, 3}},
         {"no kind 0", {{"1", kind(3)}}, {}},
         {"kind 1 is text", {{"0", kind(2)}, {"1", Value("x")}, {"2", kind(6)}}, {2}},
-        {"no ach_index reads 0", {{"0", Value(ValueMap{})}, {"1", kind(5)}}, {0, 5}},
+        {"no ach_index offers nothing", {{"0", Value(ValueMap{})}, {"1", kind(5)}}, {-1, 5}},
         {"ach_index as text", {{"0", Value(ValueMap{{"ach_index", Value("12")}})}}, {12}},
     };
     for (const Case& c : cases) {

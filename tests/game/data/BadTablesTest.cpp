@@ -218,3 +218,35 @@ TEST(BadTables, AMissingDefaultTableMakesNoEmptyWorkingCopy) {
     EXPECT_TRUE(stage.logged("DataHandle: the default table 'res/plist/SpinnerModel.plist' is missing or unreadable; '" +
                              data_tests::pathOf(stage, "SpinnerModel.plist") + "' not created"));
 }
+
+// Every change reads, parses and writes a table whole, so a valid table of any size would make
+// each one as slow and as big: one past the bound is refused like a damaged one, moved aside
+// whole, and its last good copy comes back. One at the bound is read as it is.
+TEST(BadTables, ATablePastTheSizeBoundIsMovedAsideAndItsGoodCopyComesBack) {
+    constexpr std::size_t kBound = engine::FileUtils::kMaxPropertyListBytes;
+    testing_support::GameStage stage;
+    data().setSpinnerInfoToPlist("10003", "SpinnerIsUnLocked", true);
+    const ValueMap good = data_tests::readTable(stage, "SpinnerModel.plist");
+    const auto grown = [&good](std::size_t filler) {
+        ValueMap table = good;
+        table["10001"].asValueMap()["SpinnerEffects"] = Value(std::string(filler, 'x'));
+        return table;
+    };
+    data_tests::writeTable(stage, "SpinnerModel.plist", grown(kBound));
+    const std::size_t overhead = data_tests::bytesOf(stage, "SpinnerModel.plist").size() - kBound;
+
+    data_tests::writeTable(stage, "SpinnerModel.plist", grown(kBound - overhead));
+    ASSERT_EQ(data_tests::bytesOf(stage, "SpinnerModel.plist").size(), kBound);
+    EXPECT_EQ(data().getSpinnerInfoFromPlist("10001", "SpinnerEffects").asString().size(), kBound - overhead);
+
+    data_tests::writeTable(stage, "SpinnerModel.plist", grown(kBound - overhead + 1));
+    const std::string past = data_tests::bytesOf(stage, "SpinnerModel.plist");
+    ASSERT_EQ(past.size(), kBound + 1);
+    stage.clearLog();
+    EXPECT_EQ(data().getSpinnerInfoFromPlist("10001", "SpinnerEffects"), good.at("10001").asValueMap().at("SpinnerEffects"));
+    EXPECT_TRUE(data().getSpinnerAllInfoFromPlist().at(2).isUnLocked);
+    EXPECT_EQ(data_tests::readTable(stage, "SpinnerModel.plist"), good);
+    EXPECT_EQ(data_tests::bytesOf(stage, "SpinnerModel.plist.corrupt"), past);
+    EXPECT_TRUE(stage.logged("TableCache: cannot read property list '" + data_tests::pathOf(stage, "SpinnerModel.plist") +
+                             "': larger than 1048576 bytes"));
+}

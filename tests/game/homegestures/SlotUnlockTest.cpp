@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     Slots, Offers,
     ::testing::Values(
         OfferCase{1, 1, "Whether or not to spend\n 100 coins to unlock the\n current card slot"},
-        OfferCase{2, 3, "Whether or not to spend\n 1000 coins to unlock the\n current card slot"},
+        OfferCase{2, 3, "Потратить 1000 золота,\nчтобы открыть\nэтот слот?"},
         OfferCase{3, 1, "Whether or not to spend\n 10000 coins to unlock the\n current card slot"},
         OfferCase{4, 1, "Whether or not to spend\n 999k coins to unlock the\n current card slot"},
         OfferCase{1, 0, "是否花费100金币解锁当前卡槽"}, OfferCase{3, 0, "是否花费10000金币解锁当前卡槽"},

@@ -14,6 +14,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/base/Director.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/Armature.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/ProgressTimer.h"
@@ -457,7 +458,8 @@ TEST(HomeIncome, ServerTimeIsRefreshedEveryFiveSecondsWithTheLocalClockAsFallbac
     IncomeStage s({}, [] {
         if (auto* bridge = dynamic_cast<Public_Desktop*>(Public_universal::getInstance())) bridge->setNetwork(false);
     });
-    data()->setServerTime("2020-1-1 0:0:0");
+    // Put back in the store itself: the setter never moves the stamp back.
+    ASSERT_TRUE(engine::Director::getInstance()->getUserDefault().commitChanges({{"_ServerTime", "2020-1-1 0:0:0"}}));
     s.stage.seconds(4.9f);
     EXPECT_EQ(data()->getServerTime(), "2020-1-1 0:0:0");
     s.stage.seconds(0.2f);

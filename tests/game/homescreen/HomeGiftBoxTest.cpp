@@ -134,7 +134,7 @@ TEST_P(GiftBoxTap, OpensTheVideoOfferAndTakesTheBoxAwayAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Languages, GiftBoxTap,
                          ::testing::Values(LanguageCase{0, "是否观看视频广告获得礼物?"},
                                            LanguageCase{1, "Do you watch a video\n ad to get a gift?"},
-                                           LanguageCase{4, "Do you watch a video\n ad to get a gift?"}));
+                                           LanguageCase{4, "Regarder une vidéo\npour un cadeau ?"}));
 
 // The drawer raises the whole layer by 400; the offer still covers the visible screen, also
 // when the layer moves again under it.

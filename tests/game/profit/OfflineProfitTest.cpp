@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "app/AppDelegate.h"
 #include "app/Public_Desktop.h"
 #include "data/DataHandle.h"
+#include "engine/base/Clock.h"
 #include "engine/base/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/scene/Label.h"
@@ -354,12 +356,12 @@ void PrintTo(const AwayCase& c, std::ostream* out) { *out << c.what; }
 
 class BadTimes : public Profit, public ::testing::WithParamInterface<AwayCase> {};
 
-// Gold is never made from a clock that went back or from a reply that is no time at all.
+// Gold is never made from a clock that went back or from a reply that is no time at all; a
+// stamp ahead of the clock stays, as the stamp never moves back.
 TEST_P(BadTimes, PayNothing) {
     const AwayCase& c = GetParam();
     start({.stamp = c.stamp, .gold = 70, .server = c.server});
-    ASSERT_TRUE(stage.framesUntil([&] { return data()->getServerTime() != c.stamp; }));
-    settle();
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(dialogs().empty());
     EXPECT_EQ(data()->getHangUpProfit(), 0);
     EXPECT_EQ(data()->getAllSpinnerGold(), 70);
@@ -369,14 +371,49 @@ TEST_P(BadTimes, PayNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Stamps, BadTimes,
     ::testing::Values(AwayCase{"a stamp six months ahead", "2026-7-1 12:0:0", {"--fixed", "2026-01-01 12:00:00"},
-                               "2026-01-01 12:00:00"},
+                               "2026-7-1 12:0:0"},
                       AwayCase{"a stamp in 2100", "2100-1-1 0:0:0", {"--fixed", "2026-01-01 12:00:00"},
-                               "2026-01-01 12:00:00"},
+                               "2100-1-1 0:0:0"},
                       AwayCase{"a reply that is no date", "2026-1-1 11:59:30", {"--fixed", "yesterday"}, "2026-1-1 12:0:"},
                       AwayCase{"a reply with month 13", "2026-1-1 11:59:30", {"--fixed", "2026-13-01 12:00:00"},
                                "2026-1-1 12:0:"},
                       AwayCase{"a reply with 31 February", "2026-1-1 11:59:30", {"--fixed", "2026-02-31 12:00:00"},
                                "2026-1-1 12:0:"}));
+
+// The time away is what passed since the latest stamp ever stored: stamps taken while the clock
+// was a month behind, or from a server that answered 1970 once, must not pay that time again.
+TEST_F(Profit, AClockSetBackAndForwardAgainPaysOnlyTheTimeReallyAway) {
+    start({.occupied = 1, .stamp = "2026-1-1 12:0:0", .network = false, .server = {}});
+    ASSERT_TRUE(dialogs().empty());
+    engine::Clock& clock = engine::Director::getInstance()->clock();
+    const double now = clock.now();
+    clock.setFixed(now - 30 * 86400.0);
+    stage.seconds(11);  // two refreshes of the stamp from the phone's clock
+    EXPECT_EQ(data()->getServerTime(), "2026-1-1 12:0:0");
+    const auto refused = std::count_if(stage.logLines().begin(), stage.logLines().end(), [](const std::string& line) {
+        return line.rfind("server time: '2025-12-2 12:0:", 0) == 0 &&
+               line.find("would move the stored stamp 2026-1-1 12:0:0 back; it is kept") != std::string::npos;
+    });
+    EXPECT_GE(refused, 2);
+
+    clock.setFixed(now + 60);
+    awayFor(60);
+    EXPECT_TRUE(stage.logged("difTime:120.000000"));
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(data()->getServerTime(), "2026-1-1 12:2:0");
+}
+
+TEST_F(Profit, AServerThatOnceAnswers1970PaysNothingForIt) {
+    start({.occupied = 1, .stamp = "2026-1-1 12:0:0", .server = {"--fixed", "1970-01-01 00:00:00"}});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(data()->getServerTime(), "2026-1-1 12:0:0");
+    bridge()->setNetwork(false);
+    awayFor(60);
+    EXPECT_EQ(data()->getHangUpProfit(), 0);
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1000);
+}
 
 TEST_F(Profit, APayoutAtTheGoldLimitStopsThere) {
     start({.stamp = "", .network = false, .gold = 0, .server = {}});

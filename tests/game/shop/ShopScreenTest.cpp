@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "data/DataHandle.h"
+#include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
@@ -243,6 +248,82 @@ TEST_F(Shop, BoxesBoughtRaiseTheBoxCountAndItsHistoryWhichTheAchievementsCount) 
     engine::Node* boxes = achievements->achRows[7];
     EXPECT_EQ(findLabel(boxes)->getString(), "Get 33/10 Boxes");
     EXPECT_TRUE(childrenOf<engine::Menu>(boxes).front()->isVisible());
+}
+
+engine::UserDefault& store() { return engine::Director::getInstance()->getUserDefault(); }
+
+// Opening the shop only reads: a stored count that the 32-bit counter cannot hold stays as stored.
+TEST_F(Shop, OpeningLeavesAStoredCountItCannotHoldAsItIs) {
+    struct Case {
+        const char* what;
+        engine::Value stored;
+        const char* drawn;
+    };
+    const Case cases[] = {{"five billion", engine::Value(std::int64_t{5000000000}), "9999"},
+                          {"text", engine::Value("lots"), "0"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(store().commitChanges({{"_CurrentDiamondNum", c.stored}})) << c.what;
+        home->jumpToFunctionInterface(4);
+        stage.frames(1);
+        auto* shop = dynamic_cast<shangchengLayer*>(home->currentFunctionLayer);
+        ASSERT_NE(shop, nullptr) << c.what;
+        EXPECT_EQ(counter(shop), c.drawn) << c.what;
+        EXPECT_EQ(store().getValueForKey("_CurrentDiamondNum"), c.stored) << c.what;
+    }
+}
+
+struct FullStockCase {
+    const char* name;
+    int offer;
+    std::function<void()> fill;
+    std::function<int()> held;
+};
+
+void PrintTo(const FullStockCase& c, std::ostream* out) { *out << c.name; }
+
+class FullStock : public Shop, public ::testing::WithParamInterface<FullStockCase> {};
+
+// Goods that would pass the 32-bit limit are refused before the diamonds are taken.
+TEST_P(FullStock, RefusesThePurchaseAndKeepsTheDiamonds) {
+    const FullStockCase& c = GetParam();
+    c.fill();
+    const int before = c.held();
+    shangchengLayer* shop = open(60);
+    ASSERT_NE(shop, nullptr);
+    tapBoxTab();
+    stage.tap(button(c.offer));
+    stage.clearLog();
+    tapYes();
+    EXPECT_EQ(data().getCurrentDiamondNum(), 60);
+    EXPECT_EQ(c.held(), before);
+    EXPECT_EQ(counter(shop), "60");
+    std::size_t warnings = 0;
+    for (const std::string& line : stage.logLines())
+        warnings += line.rfind("shangchengLayer: offer " + std::to_string(c.offer) + " would make ", 0) == 0;
+    EXPECT_EQ(warnings, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Goods, FullStock,
+    ::testing::Values(FullStockCase{"GoldProps", 0, [] { data().setCurrentGoldPropNum(INT_MAX - 5); },
+                                    [] { return data().getCurrentGoldPropNum(); }},
+                      FullStockCase{"SpeedProps", 1, [] { data().setCurrentAutoSpeedPropNum(INT_MAX); },
+                                    [] { return data().getCurrentAutoSpeedPropNum(); }},
+                      FullStockCase{"ThirtyBoxes", 3, [] { data().setCurrentBoxNum(INT_MAX - 29); },
+                                    [] { return data().getCurrentBoxNum(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A lifetime total stored past the 64-bit range stays as stored when boxes are bought.
+TEST_F(Shop, BoxesBoughtOverALifetimeTotalPastTheLimitLeaveItAsStored) {
+    data().setHistoryAllBoxNum(1e30);
+    shangchengLayer* shop = open(10);
+    ASSERT_NE(shop, nullptr);
+    tapBoxTab();
+    stage.tap(button(2));
+    tapYes();
+    EXPECT_EQ(data().getCurrentBoxNum(), 5);
+    EXPECT_EQ(data().getCurrentDiamondNum(), 0);
+    EXPECT_EQ(store().getValueForKey("HistoryAllBoxNum"), engine::Value(1e30));
 }
 
 TEST_F(Shop, TheSuccessAnimationFliesItsDiamondsOneAfterAnotherToTheDiamondTab) {

@@ -59,6 +59,9 @@ const RefusalCase kRefusals[] = {
      "Has been upgraded, please use the current\n series of the latest gyro\n to upgrade", kMyriad, true},
     {"NextOwnedAlready", 0, [] { fix({"10003", 3, 10004, true, false}); }, "已经存在升级后的陀螺，无法再升级", kNoto,
      true},
+    // An edited table naming a model the catalogue lacks: nothing to upgrade into.
+    {"NextNotInTheCatalogue", 1, [] { fix({"10002", 2, 99999, true, false}); },
+     "The current series has been the largest level,\n can not be upgraded", kMyriad, false},
 };
 
 class Refusals : public UpgradeProcess, public ::testing::WithParamInterface<RefusalCase> {};
@@ -143,6 +146,51 @@ TEST_F(UpgradeProcess, HoldingTheWholeTimeTakesTheCostAndPutsTheNextModelOnTheSt
     EXPECT_EQ(stand(), "10004");
     EXPECT_EQ(data()->getAllSpinnerGold(), 0);
 }
+
+struct TableEdit {
+    const char* name;
+    std::function<void()> edit;
+    const char* why;
+};
+
+class EditedMidUpgrade : public UpgradeProcess, public ::testing::WithParamInterface<TableEdit> {};
+
+// The tables changed while the bar filled: the completion checks all it will store before it
+// takes the gold, and stores all of it or nothing.
+TEST_P(EditedMidUpgrade, StoresNothingAndTakesNoGold) {
+    const TableEdit& c = GetParam();
+    open();
+    hold(5);
+    c.edit();
+    const bool nextOwned = owned("10003");
+    const int nextIndex = data()->getSpinnerInfoFromPlist("10002", "SpinnerUpgradeIndex").asInt();
+    stage.clearLog();
+    stage.seconds(5.4f);
+    stage.touchUp(button());
+    EXPECT_EQ(data()->getAllSpinnerGold(), 1000);
+    EXPECT_FALSE(upgraded("10002"));
+    EXPECT_EQ(owned("10003"), nextOwned);
+    EXPECT_EQ(data()->getSpinnerInfoFromPlist("10002", "SpinnerUpgradeIndex").asInt(), nextIndex);
+    EXPECT_EQ(stand(), "10002");
+    EXPECT_EQ(shown(), "1.00k");
+    EXPECT_FALSE(screen->newBadge->isVisible());
+    EXPECT_TRUE(screen->acceptsTouches);
+    std::size_t warnings = 0;
+    for (const std::string& line : stage.logLines()) warnings += line.rfind("shengjiLayer: ", 0) == 0;
+    EXPECT_EQ(warnings, 1u);
+    EXPECT_TRUE(stage.logged(std::string("shengjiLayer: the upgrade of spinner 10002 is not stored (") + c.why +
+                             "); no gold is taken"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpgradeProcess, EditedMidUpgrade,
+    ::testing::Values(TableEdit{"NextLeftTheCatalogue",
+                                [] { data()->setSpinnerInfoToPlist("10002", "SpinnerUpgradeIndex", 99999); },
+                                "the model it upgrades into is not in the catalogue"},
+                      TableEdit{"NextOwnedMeanwhile",
+                                [] { data()->setSpinnerInfoToPlist("10003", "SpinnerIsUnLocked", true); },
+                                "the model it upgrades into is owned already"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpgradeProcess, GoldEarnedDuringTheUpgradeIsKept) {
     open();
