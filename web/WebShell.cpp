@@ -4,10 +4,15 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
 #include "WebAudioBackend.h"
+#include "app/Public_Desktop.h"
+#include "app/Public_universal.h"
 #include "WebGlContext.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Director.h"
@@ -23,7 +28,31 @@ constexpr const char* kLogFile = "whirligo.log";
 // A frame after a long stall (a hidden page, a debugger) counts as this much time at most.
 constexpr double kLongestFrame = 0.25;
 
+constexpr float kFixedFrame = 1.0f / 60.0f;
+
 enum Input { kNone = 0, kDown = 1, kMove = 2, kUp = 3 };
+
+const char* setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+bool parseLocalTime(const char* text, double& epoch) {
+    std::tm tm{};
+    int consumed = 0;
+    if (std::sscanf(text, "%d-%d-%d %d:%d:%d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                    &tm.tm_sec, &consumed) != 6 ||
+        text[consumed] != '\0') {
+        return false;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return false;
+    epoch = static_cast<double>(t);
+    return true;
+}
 
 }  // namespace
 
@@ -48,6 +77,7 @@ bool WebShell::start(std::string& error) {
     files.setResourceRoot(kResources);
     files.setWritablePath(kWritable);
     director->logger().openFile(files.getWritablePath() + kLogFile);
+    applySettings();
 
     int width = 0, height = 0;
     emscripten_get_canvas_element_size(kCanvas, &width, &height);
@@ -70,12 +100,39 @@ bool WebShell::start(std::string& error) {
     return true;
 }
 
+// The page's query settings, as the desktop player's options: a fixed clock that frames
+// advance by 1/60 s each (as a scripted desktop run), a seed, the network switch.
+void WebShell::applySettings() {
+    auto* director = engine::Director::getInstance();
+    if (const char* clock = setting("WHIRLIGO_WEB_CLOCK")) {
+        double epoch = 0;
+        if (parseLocalTime(clock, epoch)) {
+            director->clock().setFixed(epoch);
+            fixedFrames_ = true;
+        } else {
+            engine::warn("web: bad clock setting '%s' (want \"Y-M-D H:M:S\")", clock);
+        }
+    }
+    if (const char* seed = setting("WHIRLIGO_WEB_SEED")) director->random().seed(std::strtoul(seed, nullptr, 10));
+    if (const char* network = setting("WHIRLIGO_WEB_NETWORK")) setNetwork(std::string(network) != "0");
+}
+
+void WebShell::setNetwork(bool online) {
+    if (auto* bridge = dynamic_cast<Public_Desktop*>(Public_universal::getInstance())) bridge->setNetwork(online);
+}
+
 void WebShell::frame() {
     takeInput();
+    auto* director = engine::Director::getInstance();
+    if (fixedFrames_) {
+        if (!director->isAnimating()) director->clock().advance(kFixedFrame);
+        director->mainLoop(kFixedFrame);
+        return;
+    }
     const double now = emscripten_get_now();
     const double seconds = std::clamp((now - lastFrame_) / 1000.0, 0.0, kLongestFrame);
     lastFrame_ = now;
-    engine::Director::getInstance()->mainLoop(static_cast<float>(seconds));
+    director->mainLoop(static_cast<float>(seconds));
 }
 
 void WebShell::takeInput() {

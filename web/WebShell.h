@@ -22,8 +22,11 @@ public:
     void frame();
     void background();
     void foreground();
+    /// The browser's online and offline events: the bridge's network state.
+    void setNetwork(bool online);
 
 private:
+    void applySettings();
     void takeInput();
     void touchDown(engine::Vec2 design);
     void touchMove(engine::Vec2 design);
@@ -33,4 +36,5 @@ private:
     bool touching_ = false;
     bool inBackground_ = false;
     double lastFrame_ = 0;
+    bool fixedFrames_ = false;
 };

@@ -18,6 +18,8 @@ EMSCRIPTEN_KEEPALIVE void whirligo_web_lifecycle(WebShell* shell, int visible) {
     }
 }
 
+EMSCRIPTEN_KEEPALIVE void whirligo_web_network(WebShell* shell, int online) { shell->setNetwork(online != 0); }
+
 EMSCRIPTEN_KEEPALIVE int whirligo_web_start(WebShell* shell) {
     std::string error;
     if (!shell->start(error)) {

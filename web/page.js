@@ -3,7 +3,9 @@
 // the writable directory /data/ kept in IndexedDB.
 //
 // Query parameters: size=WxH fixes the frame's size in pixels (else the window's, kept between
-// 9:16 and 9:21); time=URL is the server-time service's base URL.
+// 9:16 and 9:21); time=URL is the server-time service's base URL; as the desktop player's
+// options, clock="Y-M-D H:M:S" fixes the clock (each frame then advances it by 1/60 s),
+// seed=N seeds the random source and network=0 turns the network off.
 
 (function () {
   const params = new URLSearchParams(typeof location !== "undefined" ? location.search : "");
@@ -134,6 +136,9 @@
     c.height = h;
     letterbox();
     if (params.get("time")) ENV.WHIRLIGO_TIME_URL = params.get("time");
+    if (params.get("clock")) ENV.WHIRLIGO_WEB_CLOCK = params.get("clock");
+    if (params.get("seed")) ENV.WHIRLIGO_WEB_SEED = params.get("seed");
+    if (params.get("network")) ENV.WHIRLIGO_WEB_NETWORK = params.get("network");
     FS.mkdir("/data");
     FS.mount(IDBFS, {}, "/data");
     addRunDependency("whirligo-data");
@@ -159,11 +164,17 @@
       Module._whirligo_web_lifecycle(shell, nowVisible ? 1 : 0);
       flush();
     };
+    if (!params.get("network")) Module._whirligo_web_network(shell, navigator.onLine ? 1 : 0);
+    window.addEventListener("online", () => Module._whirligo_web_network(shell, 1));
+    window.addEventListener("offline", () => Module._whirligo_web_network(shell, 0));
     document.addEventListener("visibilitychange", () => lifecycle(document.visibilityState !== "hidden"));
     window.addEventListener("pagehide", () => lifecycle(false));
     window.addEventListener("pageshow", () => lifecycle(document.visibilityState !== "hidden"));
     const frameTimes = (Module.whirligoFrames = { count: 0, busy: 0, last: 0, intervals: [] });
+    // whirligoStopAt, when set, holds the game before that frame: tests step frames with it.
     const tick = (now) => {
+      requestAnimationFrame(tick);
+      if (Module.whirligoStopAt !== undefined && frameTimes.count >= Module.whirligoStopAt) return;
       const started = performance.now();
       Module._whirligo_web_frame(shell);
       flush();
@@ -172,7 +183,6 @@
       if (frameTimes.intervals.length > 600) frameTimes.intervals.shift();
       frameTimes.last = now;
       frameTimes.count++;
-      requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
     Module.whirligoStarted = true;
