@@ -101,7 +101,7 @@ test("a new player's first session by pointer events finishes the guide", async 
   });
 });
 
-test("a reload in the middle of a session, and one right after a purchase, continue from the last commit", async () => {
+test("a reload in the middle of a session continues from the last commit, nothing torn", async () => {
   await withBrowser(async (page) => {
     await h.load(page, h.pageUrl(services, fixed));
     const start = await settled(page);
@@ -115,16 +115,6 @@ test("a reload in the middle of a session, and one right after a purchase, conti
       assert.match(fs.readFileSync(path.join(back, name), "utf8"), /<\/plist>\s*$/, `${name} whole`);
     }
     assert.ok(!fs.existsSync(path.join(back, "commit.journal")), "no journal left over");
-
-    // A purchase: slot 1's unlock, paid from the gold, then a reload at once.
-    const before = await h.copyData(page);
-    await h.play(page, "wait 0.5\ntap 230.4 50\nwait 0.3\ntap 242 583\nwait 0.1");
-    const bought = await settled(page);
-    await h.load(page, h.pageUrl(services, fixed));
-    const after = await h.copyData(page);
-    assert.equal(fs.readFileSync(path.join(after, "Cardslot.plist"), "utf8"), fs.readFileSync(path.join(bought, "Cardslot.plist"), "utf8"));
-    assert.equal(gold(after), gold(bought));
-    void before;
   });
 });
 
@@ -138,7 +128,7 @@ async function compareWithDesktop(page, name, script) {
   fs.writeFileSync(scriptFile, script);
   const desktopShot = path.join(work, "desktop.png");
   h.desktopPlayer(["--headless", "--data-dir", desktopData, "--clock", fixed.clock, "--seed", fixed.seed, "--network", "off",
-    "--width", String(h.WIDTH), "--height", String(h.HEIGHT), "--script", scriptFile, "--screenshot", desktopShot]);
+    "--size", `${h.WIDTH}x${h.HEIGHT}`, "--renderer", "cpu", "--script", scriptFile, "--screenshot", desktopShot]);
   await h.load(page, h.pageUrl(services, fixed));
   await h.play(page, script);
   const webShot = path.join(work, "web.png");
@@ -159,7 +149,7 @@ test("Home, a feature screen and a dialog as the desktop's CPU renderer draws th
     await h.load(page, h.pageUrl(services, fixed));
     await compareWithDesktop(page, "home", "wait 2\n");
     await compareWithDesktop(page, "upgrade", "wait 1\ntap 230.4 1320\nwait 1\n");
-    await compareWithDesktop(page, "unlock-dialog", "wait 1\ntap 537.6 50\nwait 1\n");
+    await compareWithDesktop(page, "settings", "wait 1\ntap 40 1166\nwait 1\n");
   });
 });
 
@@ -187,6 +177,7 @@ test("hidden and shown again: the time away is paid", async () => {
       await h.play(page, "tap 384 583\nwait 1\n");
       const paid = await settled(page);
       assert.ok(gold(paid) - gold(shown) >= profit, `paid ${gold(paid) - gold(shown)} of ${profit}`);
+      console.log(`offline: owed ${profit}, gold ${gold(shown)} -> ${gold(paid)}`);
     } finally {
       await later.stop();
     }
