@@ -2,7 +2,7 @@
 PRESETS := default asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-arm64 deps-web run test test-arm64 web run-web test-web bench fuzz fuzz-boxes soak build build-asan clean
+.PHONY: deps deps-arm64 deps-web run test test-arm64 web run-web test-web bench-web bench fuzz fuzz-boxes soak build build-asan clean
 
 deps:
 	@scripts/install-deps
@@ -50,6 +50,10 @@ run-web: web
 
 test-web: deps-web
 	scripts/test-web
+
+bench-web: web
+	@[ -d build/web/node/node_modules/playwright-core ] || (mkdir -p build/web/node && cd build/web/node && npm install --silent --no-audit --no-fund playwright-core@1 >/dev/null)
+	node bench/web-page.mjs
 
 deps-web:
 	@scripts/install-deps --web

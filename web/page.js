@@ -80,6 +80,7 @@
     });
   }
   Module.whirligoPersist = persist;
+  Module.whirligoMemory = () => HEAP8.length;
 
   // --- input -------------------------------------------------------------------------------
   Module.whirligoInput = [];

@@ -150,6 +150,7 @@ test("Home, a feature screen and a dialog as the desktop's CPU renderer draws th
     await compareWithDesktop(page, "home", "wait 2\n");
     await compareWithDesktop(page, "upgrade", "wait 1\ntap 230.4 1320\nwait 1\n");
     await compareWithDesktop(page, "settings", "wait 1\ntap 40 1166\nwait 1\n");
+    await compareWithDesktop(page, "about-dialog", "wait 1\ntap 40 1166\nwait 1\ntap 384 436\nwait 1\n");
   });
 });
 
