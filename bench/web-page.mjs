@@ -25,11 +25,9 @@ try {
   const loads = [];
   for (let i = 0; i < runs; i++) {
     const browser = await h.openBrowser();
-    const started = Date.now();
     await browser.page.goto(h.pageUrl(services, { network: "0" }));
     await browser.page.waitForFunction(() => window.Module && Module.whirligoFrames && Module.whirligoFrames.count >= 1, null, { polling: "raf" });
     loads.push(await browser.page.evaluate(() => performance.now()));
-    void started;
     await browser.context.close();
   }
   console.log(`page load to first frame: median ${median(loads).toFixed(0)} ms of ${runs} (${loads.map((v) => v.toFixed(0)).join(", ")})`);
@@ -41,6 +39,8 @@ try {
   const session = /const firstSession = `([\s\S]*?)`;/.exec(script)[1];
   await h.load(page, h.pageUrl(services, { clock: "2026-01-01 12:00:00", seed: "7", network: "0" }));
   await h.play(page, session);
+  const writes = await page.evaluate(() => Module.whirligoPersist.milliseconds);
+  console.log(`IndexedDB writes during the first session: median ${median(writes).toFixed(1)} ms, 95th ${percentile(writes, 0.95).toFixed(1)} ms, longest ${Math.max(...writes).toFixed(1)} ms`);
   await page.evaluate(() => { Module.whirligoStopAt = Module.whirligoFrames.count; });
   await page.waitForFunction(() => !Module.whirligoPersist.dirty && !Module.whirligoPersist.running);
   // Real time from here on.

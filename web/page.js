@@ -43,7 +43,7 @@
   // Every change under /data/ marks the directory dirty; after each frame (and each change of
   // visibility) a dirty directory is written to IndexedDB in one transaction, one write at a
   // time, so that IndexedDB always holds the directory as it was at the end of some frame.
-  const persist = { dirty: false, running: false, done: 0, failed: 0 };
+  const persist = { dirty: false, running: false, done: 0, failed: 0, milliseconds: [] };
   function watchWrites() {
     const under = (path) => typeof path === "string" && (path === "/data" || path.startsWith("/data/"));
     const streamPath = (stream) => stream && stream.path;
@@ -67,8 +67,11 @@
     if (!persist.dirty || persist.running) return;
     persist.dirty = false;
     persist.running = true;
+    const started = performance.now();
     FS.syncfs(false, (error) => {
       persist.running = false;
+      persist.milliseconds.push(performance.now() - started);
+      if (persist.milliseconds.length > 100) persist.milliseconds.shift();
       if (error) {
         persist.failed++;
         persist.dirty = true;
