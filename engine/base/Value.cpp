@@ -31,7 +31,6 @@ std::int64_t leadingInt(const std::string& s) {
     return v;
 }
 
-
 #if defined(__EMSCRIPTEN__)
 // The browser build's libc++ has no std::to_chars for doubles: the same text, the shortest that
 // reads back to the same value, fixed or scientific whichever is shorter (fixed on a tie).
@@ -73,6 +72,7 @@ std::string shortestText(double value) {
     return sign + (scientific.size() < fixed.size() ? scientific : fixed);
 }
 #endif
+
 }  // namespace
 
 int Value::asInt() const {

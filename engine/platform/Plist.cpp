@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -21,9 +22,15 @@ namespace {
 // doubles, so there it is strtod on the same text, refusing what from_chars would not read.
 std::from_chars_result readDouble(std::string_view s, double& d, bool hex) {
 #if defined(__EMSCRIPTEN__)
-    if (s.empty() || s.front() == '+' || s.front() == '-' && s.size() > 1 && s[1] == '+' ||
+    if (s.empty() || s.front() == '+' || (s.front() == '-' && s.size() > 1 && s[1] == '+') ||
         std::isspace(static_cast<unsigned char>(s.front()))) {
         return {s.data(), std::errc::invalid_argument};
+    }
+    // strtod would read "0x..." as hexadecimal; from_chars's general format stops after the 0.
+    const std::size_t sign = s.front() == '-' ? 1 : 0;
+    if (!hex && s.size() > sign + 1 && s[sign] == '0' && (s[sign + 1] == 'x' || s[sign + 1] == 'X')) {
+        d = sign ? -0.0 : 0.0;
+        return {s.data() + sign + 1, std::errc()};
     }
     const std::string text = (hex ? "0x" : "") + std::string(s);
     char* end = nullptr;
@@ -31,8 +38,11 @@ std::from_chars_result readDouble(std::string_view s, double& d, bool hex) {
     const double v = std::strtod(text.c_str(), &end);
     const std::size_t used = static_cast<std::size_t>(end - text.c_str()) - (hex ? 2 : 0);
     if (end == text.c_str() || (hex && end <= text.c_str() + 2)) return {s.data(), std::errc::invalid_argument};
+    // Out of range is a result of infinity or zero; a subnormal is a value. As from_chars, an
+    // out-of-range read leaves `d` as it was.
+    if (errno == ERANGE && (std::isinf(v) || v == 0)) return {s.data() + used, std::errc::result_out_of_range};
     d = v;
-    return {s.data() + used, errno == ERANGE ? std::errc::result_out_of_range : std::errc()};
+    return {s.data() + used, std::errc()};
 #else
     return std::from_chars(s.data(), s.data() + s.size(), d, hex ? std::chars_format::hex : std::chars_format::general);
 #endif
