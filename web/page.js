@@ -43,7 +43,7 @@
   // Every change under /data/ marks the directory dirty; after each frame (and each change of
   // visibility) a dirty directory is written to IndexedDB in one transaction, one write at a
   // time, so that IndexedDB always holds the directory as it was at the end of some frame.
-  const persist = { dirty: false, running: false, done: 0, failed: 0, milliseconds: [] };
+  const persist = { dirty: false, running: false, done: 0, failed: 0, retryAt: 0, milliseconds: [] };
   function watchWrites() {
     const under = (path) => typeof path === "string" && (path === "/data" || path.startsWith("/data/"));
     const streamPath = (stream) => stream && stream.path;
@@ -64,7 +64,7 @@
     wrap("mknod", (path) => path);
   }
   function flush() {
-    if (!persist.dirty || persist.running) return;
+    if (!persist.dirty || persist.running || performance.now() < persist.retryAt) return;
     persist.dirty = false;
     persist.running = true;
     const started = performance.now();
@@ -73,12 +73,13 @@
       persist.milliseconds.push(performance.now() - started);
       if (persist.milliseconds.length > 100) persist.milliseconds.shift();
       if (error) {
-        persist.failed++;
+        // Tried again a second later; said once, not at every try.
+        if (persist.failed++ === 0) console.warn("whirligo: cannot write the saves to IndexedDB: " + error);
         persist.dirty = true;
-        console.warn("whirligo: cannot write the saves to IndexedDB: " + error);
-      } else {
-        persist.done++;
+        persist.retryAt = performance.now() + 1000;
+        return;
       }
+      persist.done++;
       if (persist.dirty) flush();
     });
   }
