@@ -278,3 +278,37 @@ export function compareFrames(a, b) {
   }
   return { unmatched, mean: sum / (width * height * 3) };
 }
+
+/// Puts the files of `dir` into the page origin's IndexedDB as the page's /data/, in the form
+/// emscripten's IDBFS keeps them: what a player's earlier game left. Call before the game's page
+/// is opened in this browser.
+export async function importData(page, services, dir) {
+  const files = {};
+  for (const name of fs.readdirSync(dir)) {
+    const full = path.join(dir, name);
+    if (fs.statSync(full).isFile()) files[name] = fs.readFileSync(full).toString("base64");
+  }
+  // Any page of the origin will do; the server's answer for a missing file is one.
+  await page.goto(`${services.site}import`);
+  await page.evaluate((entries) => new Promise((resolve, reject) => {
+    const open = indexedDB.open("/data", 21);
+    open.onupgradeneeded = () => {
+      const store = open.result.createObjectStore("FILE_DATA");
+      store.createIndex("timestamp", "timestamp", { unique: false });
+    };
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction("FILE_DATA", "readwrite");
+      const store = tx.objectStore("FILE_DATA");
+      for (const [name, data] of Object.entries(entries)) {
+        const text = atob(data);
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+        store.put({ timestamp: new Date(), mode: 0o100644, contents: bytes }, "/data/" + name);
+      }
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onerror = () => reject(tx.error);
+    };
+  }), files);
+}

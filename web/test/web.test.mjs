@@ -118,6 +118,44 @@ test("a reload in the middle of a session continues from the last commit, nothin
   });
 });
 
+test("a reload right after a purchase keeps it", async () => {
+  // A player past the guide with 389 gold, slot 2 on offer: the desktop's first session and
+  // forty swipes, flat out.
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "whirligo-web-purchase-"));
+  const data = path.join(work, "data");
+  fs.mkdirSync(data);
+  const run = (clock, script) => {
+    fs.writeFileSync(path.join(work, "script.txt"), script);
+    h.desktopPlayer(["--headless", "--data-dir", data, "--clock", clock, "--seed", fixed.seed, "--network", "off",
+      "--size", `${h.WIDTH}x${h.HEIGHT}`, "--script", path.join(work, "script.txt")]);
+  };
+  run(fixed.clock, firstSession);
+  run("2026-01-01 12:10:00", "wait 1\ntap 525 584\nwait 0.5\n" + "swipe 600 700 300 700 0.1\nwait 4\n".repeat(40));
+  const browser = await h.openBrowser();
+  try {
+    const { page } = browser;
+    await h.importData(page, services, data);
+    // The import's page was the server's answer for a missing file, which the console reports.
+    browser.problems.length = 0;
+    const settings = { ...fixed, clock: "2026-01-01 12:20:00" };
+    await h.load(page, h.pageUrl(services, settings));
+    const before = await h.copyData(page);
+    // The offline dialog first ("No"), then slot 2's unlock for 100 gold ("Yes").
+    await h.play(page, "wait 1\ntap 525 584\nwait 0.5\ntap 230.4 50\nwait 0.5\ntap 242 583\nwait 0.1\n");
+    const bought = await settled(page);
+    // The gold on hand (the counter's) paid it.
+    assert.equal(Number(h.preference(before, "_spinner_all_gold")) - Number(h.preference(bought, "_spinner_all_gold")), 100);
+    await h.load(page, h.pageUrl(services, settings));
+    const after = await h.copyData(page);
+    assert.match(/<key>Cardslot_2<\/key>\s*<dict>[\s\S]*?<key>isSlotUnLocked<\/key>\s*<(\w+)/.exec(fs.readFileSync(path.join(after, "Cardslot.plist"), "utf8"))[1], /^true$/);
+    assert.equal(fs.readFileSync(path.join(after, "Cardslot.plist"), "utf8"), fs.readFileSync(path.join(bought, "Cardslot.plist"), "utf8"));
+    assert.equal(h.preference(after, "_spinner_all_gold"), h.preference(bought, "_spinner_all_gold"));
+    assert.deepEqual(browser.problems, []);
+  } finally {
+    await browser.context.close();
+  }
+});
+
 /// The desktop player's CPU frame and the page's after the same script on the same data.
 async function compareWithDesktop(page, name, script) {
   const data = await settled(page);
