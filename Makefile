@@ -2,7 +2,7 @@
 PRESETS := default asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-arm64 run test test-arm64 bench fuzz fuzz-boxes soak monkey build build-asan clean
+.PHONY: deps deps-arm64 deps-web run test test-arm64 web run-web test-web bench-web bench fuzz fuzz-boxes soak monkey build build-asan clean
 
 deps:
 	@scripts/install-deps
@@ -33,6 +33,30 @@ test-arm64: deps-arm64
 
 deps-arm64:
 	@scripts/install-deps --arm64
+
+# The browser build (preset web): the libraries built with emcc from Debian's source packages
+# (cached in build/web/deps), the resource tree drawn by the default preset's resgen, and the
+# page in build/web/site. `make run-web` serves it on loopback; `make test-web` plays it in
+# headless Chromium. Neither is part of `make test`.
+web: deps-web
+	scripts/build-web-deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target resgen whirligo-timeserver
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+
+run-web: web
+	scripts/run-web
+
+test-web: deps-web
+	scripts/test-web
+
+bench-web: web
+	@[ -d build/web/node/node_modules/playwright-core ] || (mkdir -p build/web/node && cd build/web/node && npm install --silent --no-audit --no-fund playwright-core@1 >/dev/null)
+	node bench/web-page.mjs
+
+deps-web:
+	@scripts/install-deps --web
 
 bench: deps
 	cmake --preset default -DWHIRLIGO_BENCH=ON >/dev/null

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -29,6 +30,48 @@ std::int64_t leadingInt(const std::string& s) {
     if (end != begin && (*end == '.' || *end == 'e' || *end == 'E')) return truncate(leadingDouble(s));
     return v;
 }
+
+#if defined(__EMSCRIPTEN__)
+// The browser build's libc++ has no std::to_chars for doubles: the same text, the shortest that
+// reads back to the same value, fixed or scientific whichever is shorter (fixed on a tie).
+std::string shortestText(double value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buf[64];
+    int precision = 0;
+    for (; precision < 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*e", precision, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    std::snprintf(buf, sizeof buf, "%.*e", precision, value);
+    const std::string text(buf);
+    const bool negative = text[0] == '-';
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+        if (text[i] != '.') digits += text[i];
+    }
+    const int exponent = std::atoi(text.c_str() + e + 1);
+    std::string scientific = digits.substr(0, 1);
+    if (digits.size() > 1) scientific += "." + digits.substr(1);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    scientific += tail;
+    std::string fixed;
+    const int count = static_cast<int>(digits.size());
+    if (exponent < 0) {
+        fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else if (exponent + 1 >= count) {
+        // A whole number is written exactly, as to_chars does, not padded with zeros.
+        std::snprintf(buf, sizeof buf, "%.0f", std::fabs(value));
+        fixed = buf;
+    } else {
+        fixed = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." + digits.substr(static_cast<std::size_t>(exponent + 1));
+    }
+    const std::string sign = negative ? "-" : "";
+    return sign + (scientific.size() < fixed.size() ? scientific : fixed);
+}
+#endif
 
 }  // namespace
 
@@ -74,9 +117,13 @@ std::string Value::asString() const {
     switch (getType()) {
         case Type::Integer: return std::to_string(std::get<std::int64_t>(data_));
         case Type::Double: {
+#if defined(__EMSCRIPTEN__)
+            return shortestText(std::get<double>(data_));
+#else
             char buf[64];
             auto r = std::to_chars(buf, buf + sizeof buf, std::get<double>(data_));
             return std::string(buf, r.ptr);
+#endif
         }
         case Type::Boolean: return std::get<bool>(data_) ? "true" : "false";
         case Type::String: return std::get<std::string>(data_);

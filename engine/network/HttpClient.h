@@ -14,8 +14,9 @@
 
 namespace engine {
 
-/// The engine's HTTP(S) client. One worker thread runs every exchange with libcurl; each reply
-/// (or failure) is handed to the main thread, where the request's callback runs exactly once.
+/// The engine's HTTP(S) client. One worker thread runs every exchange with libcurl (in a browser,
+/// fetch does); each reply (or failure) is handed to the main thread, where the request's
+/// callback runs exactly once.
 /// Peers are always verified: the certificate chain against the CA file (or the system's store
 /// when none is set) and the host name against the certificate. Only http and https URLs are
 /// followed, redirects are not. Settings apply to the requests sent after they change.
@@ -64,11 +65,17 @@ private:
     class Transfer;
 
     void enqueue(HttpRequest request, bool immediate);
-    void run();
     void start(Job job, bool queued);
+#if defined(__EMSCRIPTEN__)
+    // The browser's fetch runs the exchanges and calls back on the main thread: no worker.
+    void startQueued();
+    void finish(Transfer* transfer, bool completed);
+#else
+    void run();
     /// `easy` is the finished transfer's curl handle.
     void finish(void* easy, int curlCode);
     void deliver(std::unique_ptr<Transfer> transfer, int curlCode);
+#endif
 
     MainThreadPoster post_;
     std::shared_ptr<std::atomic<std::size_t>> pending_ = std::make_shared<std::atomic<std::size_t>>(0);
@@ -84,7 +91,9 @@ private:
     std::vector<std::unique_ptr<Transfer>> running_;
     bool queuedRunning_ = false;
 
+#if !defined(__EMSCRIPTEN__)
     std::thread worker_;
+#endif
 };
 
 }  // namespace engine

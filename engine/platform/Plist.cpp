@@ -1,6 +1,10 @@
 #include "engine/platform/Plist.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <pugixml.hpp>
@@ -13,6 +17,36 @@
 namespace engine {
 
 namespace {
+
+// Reads a double as std::from_chars does. The browser build's libc++ has no from_chars for
+// doubles, so there it is strtod on the same text, refusing what from_chars would not read.
+std::from_chars_result readDouble(std::string_view s, double& d, bool hex) {
+#if defined(__EMSCRIPTEN__)
+    if (s.empty() || s.front() == '+' || (s.front() == '-' && s.size() > 1 && s[1] == '+') ||
+        std::isspace(static_cast<unsigned char>(s.front()))) {
+        return {s.data(), std::errc::invalid_argument};
+    }
+    // strtod would read "0x..." as hexadecimal; from_chars's general format stops after the 0.
+    const std::size_t sign = s.front() == '-' ? 1 : 0;
+    if (!hex && s.size() > sign + 1 && s[sign] == '0' && (s[sign + 1] == 'x' || s[sign + 1] == 'X')) {
+        d = sign ? -0.0 : 0.0;
+        return {s.data() + sign + 1, std::errc()};
+    }
+    const std::string text = (hex ? "0x" : "") + std::string(s);
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    const std::size_t used = static_cast<std::size_t>(end - text.c_str()) - (hex ? 2 : 0);
+    if (end == text.c_str() || (hex && end <= text.c_str() + 2)) return {s.data(), std::errc::invalid_argument};
+    // Out of range is a result of infinity or zero; a subnormal is a value. As from_chars, an
+    // out-of-range read leaves `d` as it was.
+    if (errno == ERANGE && (std::isinf(v) || v == 0)) return {s.data() + used, std::errc::result_out_of_range};
+    d = v;
+    return {s.data() + used, std::errc()};
+#else
+    return std::from_chars(s.data(), s.data() + s.size(), d, hex ? std::chars_format::hex : std::chars_format::general);
+#endif
+}
 
 // Deeper nesting than this is no game data; refusing it keeps a hostile file from exhausting
 // the stack in the recursive reader.
@@ -236,8 +270,7 @@ Outcome Reader::readInteger(const pugi::xml_node& node, Value& out) {
         // Out of int64's range (plistlib writes up to 2^64 - 1): keep the nearest real rather
         // than a wrapped or clamped integer.
         double d = 0;
-        std::from_chars(digits.data(), digits.data() + digits.size(), d,
-                        base == 16 ? std::chars_format::hex : std::chars_format::general);
+        readDouble(digits, d, base == 16);
         out = Value(negative ? -d : d);
         return Outcome::Ok;
     }
@@ -251,7 +284,7 @@ Outcome Reader::readReal(const pugi::xml_node& node, Value& out) {
     std::string_view s = text;
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double d = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    auto [ptr, ec] = readDouble(s, d, false);
     // A real too large or too small for a double still has a nearest value; only junk fails.
     if (s.empty() || ptr != s.data() + s.size() || ec == std::errc::invalid_argument) {
         return fail("bad real '" + text + "': " + nodeLabel(node));

@@ -9,7 +9,9 @@
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/base/View.h"
+#if !defined(__EMSCRIPTEN__)
 #include "engine/render/EglContext.h"
+#endif
 #include "engine/render/GlFramebuffer.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/GlTextureCache.h"
@@ -134,9 +136,14 @@ bool GlRenderer::isSoftware() const {
 }
 
 std::unique_ptr<GlRenderer> GlRenderer::createHeadless(std::string& why) {
+#if defined(__EMSCRIPTEN__)
+    why = "a page draws into its canvas only";
+    return nullptr;
+#else
     std::unique_ptr<EglContext> context = EglContext::create(why);
     if (!context) return nullptr;
     return create(std::move(context), why);
+#endif
 }
 
 bool GlRenderer::setUp(std::string& why) {

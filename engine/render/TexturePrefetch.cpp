@@ -62,6 +62,10 @@ void TexturePrefetch::decode(const std::vector<Texture2D*>& textures, int thread
     auto work = [&textures, &next] {
         for (std::size_t i = next++; i < textures.size(); i = next++) textures[i]->decode();
     };
+#if defined(__EMSCRIPTEN__)
+    // The browser build has one thread (and its libc++ no jthread).
+    (void)threads;
+#else
     const std::size_t helpers = std::min(textures.size(), static_cast<std::size_t>(std::max(threads, 1))) - 1;
     std::vector<std::jthread> pool;
     for (std::size_t i = 0; i < helpers; ++i) {
@@ -71,6 +75,7 @@ void TexturePrefetch::decode(const std::vector<Texture2D*>& textures, int thread
             break;  // fewer helpers; the calling thread decodes what is left
         }
     }
+#endif
     work();
 }
 

@@ -50,6 +50,15 @@ bool TimeServer::bind(std::string& error) {
     // One request per connection: a client's idle connection would otherwise hold up stop()
     // for the whole keep-alive timeout.
     server_->set_keep_alive_max_count(1);
+    // The web build's page comes from another loopback port: every answer lets any page read
+    // it, and preflights are answered for the methods the routes take.
+    server_->set_default_headers({{"Access-Control-Allow-Origin", "*"}});
+    server_->Options(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+        res.status = 204;
+    });
     addRoutes();
     port_ = options_.port == 0 ? server_->bind_to_any_port("127.0.0.1")
                                : (server_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
