@@ -43,6 +43,13 @@ public:
     void checkLostPreferences();
     /// Folds the preferences' write-ahead log into their file: on going to the background and on exit.
     void checkpointStore();
+    /// A commit waits for the store, which another program holds; it is tried again every
+    /// quarter of a second, and every newer commit joins it.
+    bool hasWaitingCommit() const { return pending_.waiting(); }
+    /// A flag of the preferences store that the platform bridge keeps ("AppFirstOpen",
+    /// "isBoxOpen"), read and written like every key here: through the open commit.
+    bool getStoredFlag(const char* key, bool defaultValue);
+    void setStoredFlag(const char* key, bool value);
 
     // Server time and the time between two stamps. A stamp is local time, "Y-M-D H:M:S".
 
@@ -143,6 +150,16 @@ public:
     /// "CurLanguage" of the writable Language.plist; 1 when the file, the entry or its
     /// integer type is missing.
     int getLanguageIndex();
+    /// The writable Language.plist as the next start will find it; empty when it cannot be read.
+    engine::ValueMap getLanguageTable();
+    /// Stores `index` as "CurLanguage" of the writable Language.plist, one commit; a file
+    /// without its folder list takes the shipped one.
+    void setLanguageIndex(int index);
+    /// The first start's copy of the shipped Language.plist, in the language `index`.
+    void copyLanguageFile(int index);
+    /// A writable Language.plist that is missing, unreadable or lacks its folder list comes back
+    /// from its last good copy, or else from the shipped one; a readable "CurLanguage" is kept.
+    void repairLanguageFile();
     /// A new game: deletes the player's keys, turns music and effects on and deletes the
     /// working tables, which the next read copies from the defaults again; one commit. Refused,
     /// with a log line, while the store is unavailable.
@@ -203,6 +220,10 @@ public:
 private:
     DataHandle() = default;
     void ensureRecovered();
+    /// Keeps a waiting commit trying while it waits.
+    void retryWaitingCommit();
+    /// The shipped Language.plist; empty when it cannot be read.
+    engine::ValueMap shippedLanguageTable();
     /// The key's value, staged or stored; null when absent.
     engine::Value keyValue(const char* key);
     /// Stages or commits one key; a null value deletes it.

@@ -162,13 +162,22 @@ void shangchengLayer::buyOffer(int offer) {
         engine::log("shangchengLayer: %d diamonds, offer %d needs %d; nothing bought", diamonds, offer, o.price);
         return;
     }
-    CommitScope commit;
-    addGoods(o);
-    changeDiamondNumUI(diamonds - o.price);
+    {
+        CommitScope commit;
+        addGoods(o);
+        data.setCurrentDiamondNum(diamonds - o.price);
+    }
+    drawDiamondCount();
 }
 
 void shangchengLayer::changeDiamondNumUI(int count) {
     DataHandle::getInstance()->setCurrentDiamondNum(count);
+    drawDiamondCount();
+}
+
+// What the store holds once the commit is over: a refused commit leaves the old count shown.
+void shangchengLayer::drawDiamondCount() {
+    int count = DataHandle::getInstance()->getCurrentDiamondNum();
     if (count > kCounterLimit) {
         engine::log("钻石数量%d超过9999，显示9999", count);
         count = kCounterLimit;
