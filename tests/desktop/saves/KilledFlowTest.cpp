@@ -140,6 +140,8 @@ protected:
             run(later, 0);
         }
         run(idle, 0);
+        // A new player's first start may still be to come, the locked one having run nothing of it.
+        if (GetParam().newPlayer) run(idle, 0);
         return testing_support::storeSnapshot(stage.writableDir());
     }
 
@@ -197,7 +199,7 @@ TEST_P(KilledFlow, LeavesWholeCommitsThroughLockedStarts) {
         const int lock = n % 2 == 0 ? static_cast<int>(n / 2 % 2) + 1 : 0;
         locked += lock > 0 ? 1 : 0;
         const Snapshot state = settle(later, idle, lock);
-        restarts += 2;
+        restarts += flow.newPlayer ? 3 : 2;
         std::size_t match = wholes.size();
         for (std::size_t k = 0; k < wholes.size(); ++k) {
             if (testing_support::storeDifferences(wholes[k], state, kEarned).empty()) match = k;
