@@ -34,7 +34,7 @@ struct Flow {
     std::vector<std::string> steps;
     bool newPlayer = false;  // starts from an empty data directory
     bool soakOnly = false;   // too long for every test run; `make soak` runs it
-    bool laterCommit = true;  // the start after a kill chooses German again (a language flow would undo it)
+    bool laterCommit = true;  // the start after a kill makes commits of its own (a language flow would undo them)
 };
 
 void PrintTo(const Flow& f, std::ostream* out) { *out << f.name; }
@@ -56,11 +56,22 @@ const Flow kFlows[] = {
      false, true, false},
 };
 
-// The start after a kill, and a later commit in it that leaves the game as it was: German
-// chosen again, which writes Language.plist through a commit.
+// The start after a kill, with later commits of its own: German chosen again, and in a game
+// past the guide the spinner of slot 0 dragged into the empty slot 2. A store held in exclusive
+// mode refuses them; one held by its write lock keeps them waiting behind what a journal holds.
 const std::string kLaterCommit =
     "wait 0.3\ntap 76.8 1320\nwait 0.5\ntap 40 1166\nwait 0.5\ntap 164 683\nwait 0.5\ntap 384 843\nwait 0.3\n"
     "tap 60 1316\nwait 0.3\ntap 60 1316\nwait 0.3\n";
+
+std::string point(engine::Vec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+std::string slotDrag(const saves_tests::Places& p) {
+    const engine::Vec2 from = p.slotsOpen[0];
+    const engine::Vec2 to = p.slotsOpen[2];
+    const engine::Vec2 half = from + (to - from) * 0.5f;
+    return "tap 384 113\nwait 0.3\ndown " + point(from) + "\nwait 0.05\nmove " + point(half) + "\nwait 0.05\nmove " +
+           point(to) + "\nwait 0.05\nup " + point(to) + "\nwait 0.3\n";
+}
 const std::string kIdle = "wait 0.3\n";
 
 // Earned while the game runs (slot spinners, the clock), in every run alike: not compared.
@@ -92,7 +103,7 @@ protected:
             fs::remove_all(arranged);
             fs::create_directories(arranged);
         } else {
-            saves_tests::arrangeGame();
+            places = saves_tests::arrangeGame();
             DataHandle* data = DataHandle::getInstance();
             // The main spinner one whose next model is not owned yet, so that it can be upgraded.
             data->setCurrentSpinnerId("10008");
@@ -148,6 +159,7 @@ protected:
     testing_support::ScopedEnv utc{"TZ", "UTC0"};
     testing_support::GameStage stage;
     std::string arranged;
+    saves_tests::Places places;
 };
 
 // A kill after any write, rename, delete or sync of a flow, then a start that half the time
@@ -156,18 +168,21 @@ protected:
 // never less than an earlier kill left it, and no gold is paid for goods it does not hold.
 TEST_P(KilledFlow, LeavesWholeCommitsThroughLockedStarts) {
     const Flow& flow = GetParam();
-    const std::string later = script("later", flow.laterCommit ? kLaterCommit : kIdle);
     const std::string idle = script("idle", kIdle);
+    const std::string later =
+        script("later", !flow.laterCommit ? kIdle : flow.newPlayer ? kLaterCommit : kLaterCommit + slotDrag(places));
 
+    // The game after k whole commits of the flow, and then the later commits, or (refused) not.
     std::vector<Snapshot> wholes;
+    std::vector<Snapshot> refused;
     std::string prefix;
     for (std::size_t k = 0; k <= flow.steps.size(); ++k) {
-        saves_tests::copyFiles(arranged, stage.writableDir());
-        if (k > 0) {
-            prefix += flow.steps[k - 1];
-            run(script("prefix", prefix), 0);
+        if (k > 0) prefix += flow.steps[k - 1];
+        for (const std::string* next : {&later, &idle}) {
+            saves_tests::copyFiles(arranged, stage.writableDir());
+            if (k > 0) run(script("prefix", prefix), 0);
+            (next == &later ? wholes : refused).push_back(settle(*next, idle, 0));
         }
-        wholes.push_back(settle(later, idle, 0));
         // A new player's next start makes the first start anyway: only the end state is whole.
         if (k > 0 && !flow.newPlayer) {
             ASSERT_FALSE(testing_support::storeDifferences(wholes[k - 1], wholes[k], kEarned).empty())
@@ -200,21 +215,22 @@ TEST_P(KilledFlow, LeavesWholeCommitsThroughLockedStarts) {
         locked += lock > 0 ? 1 : 0;
         const Snapshot state = settle(later, idle, lock);
         restarts += flow.newPlayer ? 3 : 2;
+        const std::vector<Snapshot>& valid = lock == 1 ? refused : wholes;
         std::size_t match = wholes.size();
-        for (std::size_t k = 0; k < wholes.size(); ++k) {
-            if (testing_support::storeDifferences(wholes[k], state, kEarned).empty()) match = k;
+        for (std::size_t k = 0; k < valid.size(); ++k) {
+            if (testing_support::storeDifferences(valid[k], state, kEarned).empty()) match = k;
         }
         if (match == wholes.size()) {
             ++torn;
             ADD_FAILURE() << "as after no whole commit; against the state before:\n"
-                          << testing_support::storeDifferences(wholes.front(), state, kEarned) << "against the state after:\n"
-                          << testing_support::storeDifferences(wholes.back(), state, kEarned);
+                          << testing_support::storeDifferences(valid.front(), state, kEarned) << "against the state after:\n"
+                          << testing_support::storeDifferences(valid.back(), state, kEarned);
             continue;
         }
         ++seen[match];
-        if (goldSpent(state) != goldSpent(wholes[match])) {
+        if (goldSpent(state) != goldSpent(valid[match])) {
             ++paidTwice;
-            ADD_FAILURE() << "gold spent " << goldSpent(state) << ", the commits made cost " << goldSpent(wholes[match]);
+            ADD_FAILURE() << "gold spent " << goldSpent(state) << ", the commits made cost " << goldSpent(valid[match]);
         }
         // A later kill cannot undo a commit that an earlier kill already found whole.
         if (match < reached) {
