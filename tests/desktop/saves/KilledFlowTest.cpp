@@ -52,6 +52,12 @@ const Flow kFlows[] = {
      false, true},
     {"box_opening_kept", {"wait 0.5\ntap 384 1320\nwait 0.3\ntap 384 783\nwait 2.2\ntap 384 243\nwait 0.3\n"}, false, true},
     {"claim", {"wait 0.5\ntap 537.6 1320\nwait 0.3\ntap 680 1164\nwait 0.3\n"}, false, true},
+    {"guide",
+     {"wait 17\nswipe 600 700 300 700 0.1\nwait 6\ntap 500 250\nwait 0.3\ntap 384 1320\nwait 0.5\ntap 384 783\nwait 3\n"
+      "tap 384 243\nwait 0.5\ntap 230.4 1320\nwait 0.5\ndown 384 180\nwait 10.5\nup 384 180\nwait 0.5\n"
+      "tap 76.8 1320\nwait 0.5\nswipe 600 700 300 700 0.1\nwait 8\ntap 76.8 50\nwait 0.3\ntap 242 583\nwait 0.5\n"
+      "down 228 324\nmove 180 380\nmove 120 420\nmove 76.8 450\nup 76.8 450\nwait 0.5\ntap 384 683\nwait 1.5\nwait 3\n"},
+     true, true},
     {"language_change", {"wait 0.5\ntap 76.8 1320\nwait 0.5\ntap 40 1166\nwait 0.5\ntap 164 683\nwait 0.5\ntap 384 523\nwait 0.3\n"},
      false, true, false},
 };
