@@ -52,8 +52,9 @@ constexpr const char* kResetFiles[] = {
 };
 
 constexpr const char* kLanguageFile = "Language.plist";
-// How often a commit that waits for the store is tried again.
+// How often a commit that waits for the store is tried again, on the scheduler under this key.
 constexpr float kRetryInterval = 0.25f;
+constexpr const char* kRetryKey = "DataHandle.waitingCommit";
 
 bool hasLanguageList(const engine::ValueMap& table) {
     auto list = table.find("LanguageArr");
@@ -334,7 +335,6 @@ bool DataHandle::endCommit() {
 }
 
 void DataHandle::retryWaitingCommit() {
-    static const std::string kRetryKey = "DataHandle.waitingCommit";
     auto& scheduler = engine::Director::getInstance()->getScheduler();
     if (!pending_.waiting()) {
         if (scheduler.isScheduled(kRetryKey, nullptr)) scheduler.unschedule(kRetryKey, nullptr);

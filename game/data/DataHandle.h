@@ -14,8 +14,9 @@
 #include "engine/network/HttpRequest.h"
 
 /// The one way to the player's stored state: the preferences store and the tables in the
-/// writable directory. Every read goes to the store or re-reads the whole file; every change
-/// is written at once. Main thread only.
+/// writable directory. Every read goes to the store or re-reads the whole file (seeing the
+/// changes of an open or a waiting commit first); every change is written at once, or waits in
+/// the journal while another program holds the store. Main thread only.
 class DataHandle {
 public:
     static DataHandle* getInstance();
@@ -220,7 +221,7 @@ public:
 private:
     DataHandle() = default;
     void ensureRecovered();
-    /// Keeps a waiting commit trying while it waits.
+    /// Schedules the retries of a waiting commit while one waits, and ends them when none does.
     void retryWaitingCommit();
     /// The shipped Language.plist; empty when it cannot be read.
     engine::ValueMap shippedLanguageTable();

@@ -215,8 +215,9 @@ TEST_P(KilledFlow, LeavesWholeCommitsThroughLockedStarts) {
         saves_tests::copyFiles(arranged, stage.writableDir());
         int status = 0;
         run(acted, n, &status);
-        if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) continue;
-        ++kills;
+        // A run's count of writes varies a little (a long one's more): one that ended before its
+        // kill is checked all the same, as the flow done.
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++kills;
         const int lock = n % 2 == 0 ? static_cast<int>(n / 2 % 2) + 1 : 0;
         locked += lock > 0 ? 1 : 0;
         const Snapshot state = settle(later, idle, lock);
