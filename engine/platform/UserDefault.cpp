@@ -195,13 +195,12 @@ bool UserDefault::ready(bool retry) const {
     path_ = Director::getInstance()->getFileUtils().getWritablePath() + kFileName;
     std::string why;
     busyTimeoutMs_ = first ? kBusyTimeoutMs : kRetryBusyTimeoutMs;
-    const int busyTimeout = busyTimeoutMs_;
-    Attempt attempt = tryOpen(path_, busyTimeout, why);
+    Attempt attempt = tryOpen(path_, busyTimeoutMs_, why);
     if (attempt == Attempt::Corrupt) {
         warn("UserDefault: '%s' is damaged (%s)", path_.c_str(), why.c_str());
         moveAside(path_);
         if (!exists(path_)) {
-            attempt = tryOpen(path_, busyTimeout, why);
+            attempt = tryOpen(path_, busyTimeoutMs_, why);
             if (attempt == Attempt::Ok) startedAfresh_ = true;
         }
     }
