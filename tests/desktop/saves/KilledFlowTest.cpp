@@ -229,7 +229,8 @@ TEST_P(KilledFlow, LeavesWholeCommitsThroughLockedStarts) {
         }
         if (match == wholes.size()) {
             ++torn;
-            ADD_FAILURE() << "as after no whole commit; against the state before:\n"
+            ADD_FAILURE() << "killed after operation " << n << (lock == 1 ? ", exclusive lock" : lock == 2 ? ", write lock" : "")
+                          << ": as after no whole commit; against the state before:\n"
                           << testing_support::storeDifferences(valid.front(), state, kEarned) << "against the state after:\n"
                           << testing_support::storeDifferences(valid.back(), state, kEarned);
             continue;
