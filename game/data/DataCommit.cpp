@@ -208,24 +208,18 @@ void DataCommit::waitWith(const std::string& dir, const engine::FileUtils& files
     hasWaiting_ = true;
 }
 
-bool DataCommit::completeWaiting(const std::string& dir, engine::UserDefault& store, bool quiet) {
+bool DataCommit::retryWaiting(const std::string& dir, engine::UserDefault& store) {
     if (!hasWaiting_) return true;
     // The waiting changes were made while the store was open, or read from the journal, never
     // from defaults, so a store that was unavailable may be opened again for them.
     if (!store.isAvailable() || store.tryCommitChanges(waiting_.keys) != Outcome::Stored) return false;
     carryOut(dir, waiting_);
     ::unlink((dir + kJournal).c_str());
-    if (!quiet) {
-        engine::warn("DataCommit: stored the commit that waited for the preferences store (%zu files, %zu keys)",
-                     waiting_.renames.size() + waiting_.removals.size(), waiting_.keys.size());
-    }
+    engine::warn("DataCommit: stored the commit that waited for the preferences store (%zu files, %zu keys)",
+                 waiting_.renames.size() + waiting_.removals.size(), waiting_.keys.size());
     forgetWaiting();
     sweepTemporaries(dir);
     return true;
-}
-
-bool DataCommit::retryWaiting(const std::string& dir, engine::UserDefault& store) {
-    return completeWaiting(dir, store, false);
 }
 
 bool DataCommit::apply(const std::string& dir, const engine::FileUtils& files, engine::UserDefault& store) {

@@ -75,8 +75,6 @@ private:
     Journal joined(const Journal& newer, std::vector<std::string>& superseded) const;
     /// Takes `journal` as the one waiting, its tables read back from their temporaries in `dir`.
     void waitWith(const std::string& dir, const engine::FileUtils& files, Journal journal);
-    /// Stores the waiting journal's keys and carries it out; false while the store cannot take them.
-    bool completeWaiting(const std::string& dir, engine::UserDefault& store, bool quiet);
 
     std::map<std::string, StagedTable> tables_;  // by absolute path
     std::map<std::string, engine::Value> keys_;
