@@ -64,11 +64,12 @@ bench: deps
 	scripts/run-bench
 
 # The saving soak: a long session of swipes, drags, purchases and payouts killed at SOAK_KILLS
-# random moments, and every gesture killed after each of its writes; not part of `make test`.
+# random moments, every gesture and every flow of the feature screens killed after each of its
+# writes (the start after half of the kills under a locked store); not part of `make test`.
 SOAK_KILLS ?= 300
 soak: build
 	WHIRLIGO_SOAK_KILLS=$(SOAK_KILLS) build/default/tests/desktop_saves_tests \
-	  --gtest_filter='RandomKills.*:Gestures/KilledGesture.*'
+	  --gtest_filter='RandomKills.*:Gestures/KilledGesture.*:Flows/KilledFlow.*'
 
 # The libFuzzer targets (clang), each run for FUZZ_TIME seconds; not part of `make test`.
 FUZZ_TIME ?= 60

@@ -16,8 +16,8 @@ namespace engine {
 namespace {
 
 constexpr const char* kFileName = "preferences.sqlite3";
-// Long enough to ride out a checkpoint by a second copy of the game, short enough not to stall
-// the frame loop for long.
+// Reads and the opening ride out a checkpoint by a second copy of the game; writes never wait
+// (a program that holds the write lock may hold it for minutes, and the frame must go on).
 constexpr int kBusyTimeoutMs = 1000;
 // Retries of an unavailable store run inside frames: they wait less, and ever more rarely.
 constexpr int kRetryBusyTimeoutMs = 50;
@@ -29,6 +29,25 @@ constexpr const char* kSchema =
 constexpr const char* kSelect = "SELECT kind, value FROM preferences WHERE key = ?1";
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO preferences(key, kind, value) VALUES(?1, ?2, ?3)";
 constexpr const char* kDelete = "DELETE FROM preferences WHERE key = ?1";
+constexpr const char* kHasTable = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'preferences'";
+
+bool isBusy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Makes the connection's writes fail at once while it lives, instead of waiting for the lock.
+class NoWait {
+public:
+    NoWait(sqlite3* db, int restoreMs) : db_(db), restoreMs_(restoreMs) { sqlite3_busy_timeout(db_, 0); }
+    ~NoWait() { sqlite3_busy_timeout(db_, restoreMs_); }
+    NoWait(const NoWait&) = delete;
+    NoWait& operator=(const NoWait&) = delete;
+
+private:
+    sqlite3* db_;
+    int restoreMs_;
+};
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -112,6 +131,7 @@ void UserDefault::close() {
     closeHandle();
     state_ = State::Closed;
     startedAfresh_ = false;
+    startedEmpty_ = false;
 }
 
 UserDefault::Attempt UserDefault::tryOpen(const std::string& path, int busyTimeoutMs, std::string& why) const {
@@ -140,6 +160,9 @@ UserDefault::Attempt UserDefault::tryOpen(const std::string& path, int busyTimeo
         closeHandle();
         return Attempt::Corrupt;
     }
+    std::string tables;
+    if ((rc = pragmaText(db_, kHasTable, tables)) != SQLITE_OK) return failed(rc);
+    startedEmpty_ = tables == "0";
     if ((rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
     if ((rc = sqlite3_prepare_v3(db_, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &select_, nullptr)) != SQLITE_OK ||
         (rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) != SQLITE_OK ||
@@ -171,13 +194,13 @@ bool UserDefault::ready(bool retry) const {
     const bool first = state_ == State::Closed;
     path_ = Director::getInstance()->getFileUtils().getWritablePath() + kFileName;
     std::string why;
-    const int busyTimeout = first ? kBusyTimeoutMs : kRetryBusyTimeoutMs;
-    Attempt attempt = tryOpen(path_, busyTimeout, why);
+    busyTimeoutMs_ = first ? kBusyTimeoutMs : kRetryBusyTimeoutMs;
+    Attempt attempt = tryOpen(path_, busyTimeoutMs_, why);
     if (attempt == Attempt::Corrupt) {
         warn("UserDefault: '%s' is damaged (%s)", path_.c_str(), why.c_str());
         moveAside(path_);
         if (!exists(path_)) {
-            attempt = tryOpen(path_, busyTimeout, why);
+            attempt = tryOpen(path_, busyTimeoutMs_, why);
             if (attempt == Attempt::Ok) startedAfresh_ = true;
         }
     }
@@ -197,6 +220,12 @@ bool UserDefault::ready(bool retry) const {
 }
 
 bool UserDefault::isAvailable() const { return ready(true); }
+
+bool UserDefault::holdsNoKeys() const {
+    if (!ready(true)) return false;
+    std::string any;
+    return pragmaText(db_, "SELECT 1 FROM preferences LIMIT 1", any) == SQLITE_OK && any.empty();
+}
 
 Value UserDefault::getValueForKey(const std::string& key) const { return lookup(key); }
 
@@ -229,6 +258,11 @@ bool UserDefault::step(sqlite3_stmt* stmt, const char* what, const std::string& 
 
 bool UserDefault::store(const std::string& key, const Value& value) {
     if (!acceptsWrites()) return false;
+    NoWait noWait(db_, busyTimeoutMs_);
+    return bindAndStep(key, value);
+}
+
+bool UserDefault::bindAndStep(const std::string& key, const Value& value) {
     if (value.isNull()) {
         sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         return step(delete_, "delete", key);
@@ -254,23 +288,34 @@ bool UserDefault::exec(const char* sql) {
     return rc == SQLITE_OK;
 }
 
-bool UserDefault::commitChanges(const std::vector<Change>& changes) {
-    if (changes.empty()) return true;
-    if (changes.size() == 1) return store(changes.front().first, changes.front().second);
-    if (!acceptsWrites()) return false;
+UserDefault::Outcome UserDefault::tryCommitChanges(const std::vector<Change>& changes) {
+    if (changes.empty()) return Outcome::Stored;
+    if (!acceptsWrites()) return Outcome::Failed;
+    NoWait noWait(db_, busyTimeoutMs_);
     // IMMEDIATE takes the write lock now, so a busy store fails before anything is changed.
-    if (!exec("BEGIN IMMEDIATE")) return false;
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (isBusy(rc)) return Outcome::Busy;
+    if (rc != SQLITE_OK) {
+        warn("UserDefault: BEGIN IMMEDIATE failed: %s", describe(db_, rc).c_str());
+        return Outcome::Failed;
+    }
     for (const Change& change : changes) {
-        if (!store(change.first, change.second)) {
+        if (!bindAndStep(change.first, change.second)) {
             exec("ROLLBACK");
-            return false;
+            return Outcome::Failed;
         }
     }
     if (!exec("COMMIT")) {
         exec("ROLLBACK");
-        return false;
+        return Outcome::Failed;
     }
-    return true;
+    return Outcome::Stored;
+}
+
+bool UserDefault::commitChanges(const std::vector<Change>& changes) {
+    const Outcome outcome = tryCommitChanges(changes);
+    if (outcome == Outcome::Busy) warn("UserDefault: '%s' is locked by another program; nothing stored", path_.c_str());
+    return outcome == Outcome::Stored;
 }
 
 void UserDefault::checkpoint() {

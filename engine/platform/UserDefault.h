@@ -19,8 +19,10 @@ namespace engine {
 /// on first use. When it cannot be opened (locked, unreadable, no space) the store is
 /// unavailable, which is not the same as empty: the getters give their defaults, the setters
 /// return false, and later reads try to open it again after a growing pause. A file that is no
-/// database is moved aside and a fresh one started (see startedAfresh). A value stored under one kind and read as another converts as engine::Value
-/// does (an integer read as a string is its decimal text). Main thread only.
+/// database is moved aside and a fresh one started (see startedAfresh). Writes never wait for a
+/// write lock that another program holds: they fail at once. A value stored under one kind and
+/// read as another converts as engine::Value does (an integer read as a string is its decimal
+/// text). Main thread only.
 class UserDefault {
 public:
     UserDefault() = default;
@@ -48,7 +50,13 @@ public:
 
     /// A key and its new value; a null value deletes the key.
     using Change = std::pair<std::string, Value>;
-    /// Applies every change in one transaction: all of them or, with false, none.
+    /// How a commit of changes ended: stored, refused because another connection holds the
+    /// write lock (nothing changed, try again later), or failed otherwise (nothing changed).
+    enum class Outcome { Stored, Busy, Failed };
+    /// Applies every change in one transaction: all of them or none. Never waits for the write
+    /// lock: a store that another program holds answers Busy at once, without a log line.
+    Outcome tryCommitChanges(const std::vector<Change>& changes);
+    /// As tryCommitChanges; false (with a log line) unless stored.
     bool commitChanges(const std::vector<Change>& changes);
     /// The stored value as it was stored; null when the key is absent or the store unavailable.
     [[nodiscard]] Value getValueForKey(const std::string& key) const;
@@ -61,6 +69,11 @@ public:
     [[nodiscard]] bool acceptsWrites() const { return ready(false); }
     /// This run found the file damaged, moved it aside and started an empty store.
     [[nodiscard]] bool startedAfresh() const { return startedAfresh_; }
+    /// This run found no store in the file (none there, an empty file, or a database without
+    /// the preferences table) and made it: a new player, or a store that was lost.
+    [[nodiscard]] bool startedEmpty() const { return startedEmpty_; }
+    /// The store is open and holds no key at all.
+    [[nodiscard]] bool holdsNoKeys() const;
     /// Folds the write-ahead log into the database file, so that the file alone holds the data
     /// (a backup that copies only it is complete). For going to the background and exiting.
     void checkpoint();
@@ -81,6 +94,8 @@ private:
     Attempt tryOpen(const std::string& path, int busyTimeoutMs, std::string& why) const;
     bool step(sqlite3_stmt* stmt, const char* what, const std::string& key);
     bool exec(const char* sql);
+    /// Binds and runs the upsert or the delete of one key.
+    bool bindAndStep(const std::string& key, const Value& value);
     void moveAside(const std::string& path) const;
     void closeHandle() const;
     /// The stored value, or null when the key is absent or the store unavailable.
@@ -94,8 +109,10 @@ private:
     mutable sqlite3_stmt* upsert_ = nullptr;
     mutable sqlite3_stmt* delete_ = nullptr;
     mutable bool startedAfresh_ = false;
+    mutable bool startedEmpty_ = false;
     mutable std::chrono::steady_clock::time_point retryAt_{};
     mutable std::chrono::milliseconds retryPause_{0};
+    mutable int busyTimeoutMs_ = 0;
 };
 
 }  // namespace engine

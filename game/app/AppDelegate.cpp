@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "app/Public_universal.h"
+#include "data/CommitScope.h"
 #include "data/DataHandle.h"
+#include "engine/base/Logger.h"
 #include "engine/base/Director.h"
 #include "engine/base/View.h"
 #include "engine/event/EventDispatcher.h"
@@ -26,16 +28,24 @@ bool AppDelegate::applicationDidFinishLaunching() {
     files.addSearchPath("fonts/");
 
     Public_universal* bridge = Public_universal::getInstance();
-    DataHandle::getInstance()->checkLostPreferences();
-    if (bridge->getFirstOpen()) {
-        // Cleared before anything else, so the welcome pages show once even if the rest fails.
-        bridge->setFirstOpen(false);
-        const std::string bytes = files.getDataFromFile("Language.plist");
-        files.writeDataToFile(bytes, files.getWritablePath() + "Language.plist");
-        // A first start speaks the device's language; later the settings choose.
-        SetLanguageLayer::setLanguage(SetLanguageLayer::getDeviceLanguage());
+    DataHandle* data = DataHandle::getInstance();
+    data->checkLostPreferences();
+    if (!data->isStoreAvailable()) {
+        engine::warn("AppDelegate: the preferences store is unavailable, so whether this is the first start is not "
+                     "known; the Home screen opens and nothing of a first start runs");
+        director->runWithScene(Home::createScene());
+    } else if (bridge->getFirstOpen()) {
+        // The flag and the language file in one commit: a kill leaves both or neither, so a
+        // later start never goes on without the file. A first start speaks the device's
+        // language; later the settings choose.
+        {
+            CommitScope commit;
+            bridge->setFirstOpen(false);
+            data->copyLanguageFile(SetLanguageLayer::getDeviceLanguage());
+        }
         director->runWithScene(WelcomePage::createScene());
     } else {
+        data->repairLanguageFile();
         director->runWithScene(Home::createScene());
     }
     return true;

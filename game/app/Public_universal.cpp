@@ -5,6 +5,7 @@
 #else
 #include "app/Public_Desktop.h"
 #endif
+#include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/event/EventDispatcher.h"
@@ -37,7 +38,7 @@ std::string Public_universal::getRootPath() {
     auto& files = engine::Director::getInstance()->getFileUtils();
     const std::string path = files.getWritablePath() + "Language.plist";
     engine::log("缓存路径%s", path.c_str());
-    const engine::ValueMap dict = files.getValueMapFromFile(path);
+    const engine::ValueMap dict = DataHandle::getInstance()->getLanguageTable();
     auto index = dict.find("CurLanguage");
     if (index == dict.end() || index->second.getType() != engine::Value::Type::Integer) return "";
     const int current = index->second.asInt();
@@ -52,25 +53,18 @@ std::string Public_universal::getRootPath() {
     return root;
 }
 
-void Public_universal::setFirstOpen(bool firstOpen) {
-    auto& store = engine::Director::getInstance()->getUserDefault();
-    store.setBoolForKey("AppFirstOpen", firstOpen);
-    store.flush();
-}
+void Public_universal::setFirstOpen(bool firstOpen) { DataHandle::getInstance()->setStoredFlag("AppFirstOpen", firstOpen); }
 
 bool Public_universal::getFirstOpen() {
-    return engine::Director::getInstance()->getUserDefault().getBoolForKey("AppFirstOpen", true);
+    DataHandle* data = DataHandle::getInstance();
+    // A store that cannot be read does not know; nothing of a first start may run on a guess.
+    if (!data->isStoreAvailable()) return false;
+    return data->getStoredFlag("AppFirstOpen", true);
 }
 
-void Public_universal::setIsBoxOpen(bool open) {
-    auto& store = engine::Director::getInstance()->getUserDefault();
-    store.setBoolForKey("isBoxOpen", open);
-    store.flush();
-}
+void Public_universal::setIsBoxOpen(bool open) { DataHandle::getInstance()->setStoredFlag("isBoxOpen", open); }
 
-bool Public_universal::getIsBoxOpen() {
-    return engine::Director::getInstance()->getUserDefault().getBoolForKey("isBoxOpen", true);
-}
+bool Public_universal::getIsBoxOpen() { return DataHandle::getInstance()->getStoredFlag("isBoxOpen", true); }
 
 void sendNotifiByAndroid() {
     engine::log("安卓奖励视频回调");

@@ -33,10 +33,11 @@ public:
     /// Path prefix of the current language's pictures ("LanguageArr" at "CurLanguage" of the
     /// writable Language.plist); empty when the file, either key or the entry is missing.
     std::string getRootPath();
-    /// "AppFirstOpen": true until cleared. The setter flushes the store.
+    /// "AppFirstOpen": true until cleared; false while the store cannot be read, as nothing of a
+    /// first start may run on a guess. Stored through DataHandle's commit.
     void setFirstOpen(bool firstOpen);
     bool getFirstOpen();
-    /// "isBoxOpen": the little gift box may be offered; true by default. The setter flushes.
+    /// "isBoxOpen": the little gift box may be offered; true by default. Stored through DataHandle.
     void setIsBoxOpen(bool open);
     bool getIsBoxOpen();
 

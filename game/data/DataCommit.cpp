@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -16,11 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Journal {
-    std::vector<std::pair<std::string, std::string>> renames;  // temporary name, target name
-    std::vector<std::string> removals;
-    std::vector<engine::UserDefault::Change> keys;
-};
+using Journal = DataCommit::Journal;
+using Outcome = engine::UserDefault::Outcome;
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -117,6 +115,11 @@ void sweepTemporaries(const std::string& dir) {
     if (removed > 0) engine::warn("DataCommit: deleted %d unfinished temporary files in '%s'", removed, dir.c_str());
 }
 
+bool isBackup(const std::string& name) {
+    const std::size_t n = std::strlen(DataCommit::kBackup);
+    return name.size() > n && name.compare(name.size() - n, n, DataCommit::kBackup) == 0;
+}
+
 }  // namespace
 
 void DataCommit::stageTable(const std::string& path, engine::ValueMap table) { tables_[path] = {false, std::move(table)}; }
@@ -127,14 +130,20 @@ void DataCommit::stageKey(const std::string& key, engine::Value value) { keys_[k
 
 const engine::ValueMap* DataCommit::stagedTable(const std::string& path, bool& removed) const {
     auto found = tables_.find(path);
-    if (found == tables_.end()) return nullptr;
+    if (found == tables_.end()) {
+        found = waitingTables_.find(path);
+        if (found == waitingTables_.end()) return nullptr;
+    }
     removed = found->second.removed;
     return &found->second.table;
 }
 
 bool DataCommit::stagedKey(const std::string& key, engine::Value& value) const {
     auto found = keys_.find(key);
-    if (found == keys_.end()) return false;
+    if (found == keys_.end()) {
+        found = waitingKeys_.find(key);
+        if (found == waitingKeys_.end()) return false;
+    }
     value = found->second;
     return true;
 }
@@ -144,20 +153,94 @@ void DataCommit::clear() {
     keys_.clear();
 }
 
+void DataCommit::forgetWaiting() {
+    hasWaiting_ = false;
+    waiting_ = {};
+    waitingTables_.clear();
+    waitingKeys_.clear();
+}
+
+Journal DataCommit::joined(const Journal& newer, std::vector<std::string>& superseded) const {
+    std::set<std::string> newTargets;
+    for (const auto& rename : newer.renames) newTargets.insert(rename.second);
+    const std::set<std::string> newRemovals(newer.removals.begin(), newer.removals.end());
+    // Renames are carried out before removals, so a target may stay in only one of the lists.
+    Journal out;
+    for (const auto& rename : waiting_.renames) {
+        if (newTargets.count(rename.second) > 0 || newRemovals.count(rename.second) > 0) {
+            superseded.push_back(rename.first);
+        } else {
+            out.renames.push_back(rename);
+        }
+    }
+    out.renames.insert(out.renames.end(), newer.renames.begin(), newer.renames.end());
+    for (const std::string& name : waiting_.removals) {
+        if (newTargets.count(name) == 0 && newRemovals.count(name) == 0) out.removals.push_back(name);
+    }
+    out.removals.insert(out.removals.end(), newer.removals.begin(), newer.removals.end());
+    std::map<std::string, engine::Value> keys(waiting_.keys.begin(), waiting_.keys.end());
+    for (const auto& [key, value] : newer.keys) keys[key] = value;
+    out.keys.assign(keys.begin(), keys.end());
+    return out;
+}
+
+void DataCommit::waitWith(const std::string& dir, const engine::FileUtils& files, Journal journal) {
+    forgetWaiting();
+    for (const auto& [temp, target] : journal.renames) {
+        if (isBackup(target)) continue;
+        std::string bytes;
+        std::string why;
+        engine::Value root;
+        // A temporary already renamed: its target holds the new table, and reads find it there.
+        if (!exists(dir + temp)) continue;
+        if (files.readFile(dir + temp, bytes, why) && engine::Plist::parse(bytes, root, &why) &&
+            root.getType() == engine::Value::Type::Map) {
+            waitingTables_[dir + target] = {false, std::move(root.asValueMap())};
+        } else {
+            engine::warn("DataCommit: the waiting table '%s' cannot be read (%s)", temp.c_str(), why.c_str());
+        }
+    }
+    for (const std::string& name : journal.removals) {
+        if (!isBackup(name)) waitingTables_[dir + name] = {true, {}};
+    }
+    for (const auto& [key, value] : journal.keys) waitingKeys_[key] = value;
+    waiting_ = std::move(journal);
+    hasWaiting_ = true;
+}
+
+bool DataCommit::retryWaiting(const std::string& dir, engine::UserDefault& store) {
+    if (!hasWaiting_) return true;
+    // The waiting changes were made while the store was open, or read from the journal, never
+    // from defaults, so a store that was unavailable may be opened again for them.
+    if (!store.isAvailable() || store.tryCommitChanges(waiting_.keys) != Outcome::Stored) return false;
+    carryOut(dir, waiting_);
+    ::unlink((dir + kJournal).c_str());
+    engine::warn("DataCommit: stored the commit that waited for the preferences store (%zu files, %zu keys)",
+                 waiting_.renames.size() + waiting_.removals.size(), waiting_.keys.size());
+    forgetWaiting();
+    sweepTemporaries(dir);
+    return true;
+}
+
 bool DataCommit::apply(const std::string& dir, const engine::FileUtils& files, engine::UserDefault& store) {
     if (empty()) return true;
     Journal journal;
     journal.keys.assign(keys_.begin(), keys_.end());
-    auto refuse = [this](const char* why) {
-        engine::warn("DataCommit: %s; %zu table and %zu key changes are not saved", why, tables_.size(), keys_.size());
+    const std::size_t tableCount = tables_.size();
+    const std::size_t keyCount = keys_.size();
+    auto refuse = [this, tableCount, keyCount](const char* why) {
+        engine::warn("DataCommit: %s; %zu table and %zu key changes are not saved", why, tableCount, keyCount);
         clear();
         return false;
     };
     if (!store.acceptsWrites()) return refuse("the preferences store is unavailable");
-    if (tables_.empty()) {
-        if (!store.commitChanges(journal.keys)) return refuse("the preferences could not be stored");
-        clear();
-        return true;
+    if (!hasWaiting_ && tables_.empty()) {
+        const Outcome outcome = store.tryCommitChanges(journal.keys);
+        if (outcome == Outcome::Stored) {
+            clear();
+            return true;
+        }
+        if (outcome == Outcome::Failed) return refuse("the preferences could not be stored");
     }
 
     for (const auto& [path, staged] : tables_) {
@@ -185,25 +268,49 @@ bool DataCommit::apply(const std::string& dir, const engine::FileUtils& files, e
         }
     }
 
+    // A waiting commit is never replaced: this one joins it, after it.
+    const bool hadWaiting = hasWaiting_;
+    std::vector<std::string> superseded;
+    const Journal whole = hadWaiting ? joined(journal, superseded) : journal;
     const std::string journalPath = dir + kJournal;
-    if (!files.writeDataToFile(engine::Plist::serialize(journalValue(journal)), journalPath)) {
+    if (!files.writeDataToFile(engine::Plist::serialize(journalValue(whole)), journalPath)) {
         discardTemporaries(dir, journal);
         return refuse("the journal could not be written");
     }
-    // Keys first: they are the step that can fail (a busy store), and until they are in, the
-    // journal and the temporaries can still be thrown away.
-    if (!store.commitChanges(journal.keys)) {
-        ::unlink(journalPath.c_str());
-        discardTemporaries(dir, journal);
-        return refuse("the preferences could not be stored");
-    }
-    carryOut(dir, journal);
-    ::unlink(journalPath.c_str());
+    for (const std::string& temp : superseded) ::unlink((dir + temp).c_str());
+    for (auto& [path, staged] : tables_) waitingTables_[path] = std::move(staged);
+    for (auto& [key, value] : keys_) waitingKeys_[key] = std::move(value);
+    waiting_ = whole;
+    hasWaiting_ = true;
     clear();
+
+    // Keys first: they are the step that can fail (a busy store), and until they are in, the
+    // journal can still be thrown away or kept waiting.
+    const Outcome outcome = store.tryCommitChanges(waiting_.keys);
+    if (outcome == Outcome::Stored) {
+        carryOut(dir, waiting_);
+        ::unlink(journalPath.c_str());
+        forgetWaiting();
+        return true;
+    }
+    if (outcome == Outcome::Failed && !hadWaiting) {
+        ::unlink(journalPath.c_str());
+        discardTemporaries(dir, waiting_);
+        forgetWaiting();
+        engine::warn("DataCommit: the preferences could not be stored; %zu table and %zu key changes are not saved",
+                     tableCount, keyCount);
+        return false;
+    }
+    if (!hadWaiting) {
+        engine::warn("DataCommit: the preferences store is held by another program; the changes wait in '%s' and are "
+                     "stored once it is free",
+                     journalPath.c_str());
+    }
     return true;
 }
 
 void DataCommit::recover(const std::string& dir, const engine::FileUtils& files, engine::UserDefault& store) {
+    forgetWaiting();
     const std::string journalPath = dir + kJournal;
     if (exists(journalPath)) {
         std::string bytes;
@@ -218,9 +325,10 @@ void DataCommit::recover(const std::string& dir, const engine::FileUtils& files,
             ::rename(journalPath.c_str(), aside.c_str());
             engine::warn("DataCommit: the journal '%s' cannot be read (%s); moved to '%s'", journalPath.c_str(),
                          why.empty() ? "not a journal" : why.c_str(), aside.c_str());
-        } else if (!store.commitChanges(journal.keys)) {
+        } else if (store.tryCommitChanges(journal.keys) != Outcome::Stored) {
             engine::warn("DataCommit: an interrupted commit waits in '%s': the preferences store cannot take it now",
                          journalPath.c_str());
+            waitWith(dir, files, std::move(journal));
             return;
         } else {
             carryOut(dir, journal);

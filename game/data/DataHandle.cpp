@@ -9,6 +9,7 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
+#include "engine/scheduler/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Plist.h"
 #include "engine/platform/UserDefault.h"
@@ -59,6 +60,17 @@ constexpr const char* kResetKeys[] = {
 constexpr const char* kResetFiles[] = {
     "Achievement_Num.plist", "Achievement.plist", "Backpack.plist", "Cardslot.plist", "SpinnerModel.plist",
 };
+
+constexpr const char* kLanguageFile = "Language.plist";
+// How often a commit that waits for the store is tried again, on the scheduler under this key.
+constexpr float kRetryInterval = 0.25f;
+constexpr const char* kRetryKey = "DataHandle.waitingCommit";
+
+bool hasLanguageList(const engine::ValueMap& table) {
+    auto list = table.find("LanguageArr");
+    return list != table.end() && list->second.getType() == engine::Value::Type::Vector &&
+           !list->second.asValueVector().empty();
+}
 
 bool isGameTable(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -223,7 +235,7 @@ int DataHandle::getCurrentUnLockSpinnerNum() {
 int DataHandle::getLanguageIndex() {
     const std::string path = files().getWritablePath() + "Language.plist";
     engine::log("语言文件路径%s", path.c_str());
-    const engine::ValueMap& language = tables_.read(path);
+    const engine::ValueMap& language = readTable(path);
     auto index = language.find("CurLanguage");
     if (index == language.end() || index->second.getType() != engine::Value::Type::Integer) return 1;
     return index->second.asInt();
@@ -242,17 +254,119 @@ void DataHandle::resetAllData() {
     for (const char* file : kResetFiles) pending_.stageRemoval(dir + file);
 }
 
+engine::ValueMap DataHandle::getLanguageTable() {
+    const std::string path = files().getWritablePath() + kLanguageFile;
+    bool removed = false;
+    if (!pending_.stagedTable(path, removed) && !files().isFileExist(path)) return {};
+    return readTable(path);
+}
+
+engine::ValueMap DataHandle::shippedLanguageTable() {
+    return files().getValueMapFromFile(std::string("res/") + kLanguageFile);
+}
+
+void DataHandle::setLanguageIndex(int index) {
+    engine::ValueMap table = getLanguageTable();
+    // A file that lost its folder list would keep every worded picture in the fallback.
+    if (!hasLanguageList(table)) {
+        const engine::Value current = table["CurLanguage"];
+        table = shippedLanguageTable();
+        if (!current.isNull()) table["CurLanguage"] = current;
+    }
+    table["CurLanguage"] = engine::Value(index);
+    if (!writeTable(files().getWritablePath() + kLanguageFile, std::move(table))) {
+        engine::warn("cannot store the language in %s", (files().getWritablePath() + kLanguageFile).c_str());
+    }
+}
+
+void DataHandle::copyLanguageFile(int index) {
+    engine::ValueMap table = shippedLanguageTable();
+    if (table.empty()) {
+        engine::warn("DataHandle: the shipped '%s' is missing or unreadable; no language file is written", kLanguageFile);
+        return;
+    }
+    table["CurLanguage"] = engine::Value(index);
+    writeTable(files().getWritablePath() + kLanguageFile, std::move(table));
+}
+
+void DataHandle::repairLanguageFile() {
+    const std::string path = files().getWritablePath() + kLanguageFile;
+    bool removed = false;
+    const bool present = pending_.stagedTable(path, removed) != nullptr || files().isFileExist(path);
+    bool readable = false;
+    const engine::ValueMap current = present ? readTable(path, &readable) : engine::ValueMap{};
+    if (readable && hasLanguageList(current)) return;
+
+    engine::ValueMap repaired;
+    const char* source = "its last good copy";
+    std::string bytes;
+    std::string why;
+    engine::Value root;
+    if (files().readFile(path + DataCommit::kBackup, bytes, why) && engine::Plist::parse(bytes, root, &why) &&
+        root.getType() == engine::Value::Type::Map && hasLanguageList(root.asValueMap())) {
+        repaired = std::move(root.asValueMap());
+    } else {
+        source = "the shipped one";
+        repaired = shippedLanguageTable();
+    }
+    if (!hasLanguageList(repaired)) {
+        engine::warn("DataHandle: '%s' is missing or damaged and the shipped one cannot be read; it is not repaired",
+                     path.c_str());
+        return;
+    }
+    auto choice = current.find("CurLanguage");
+    if (choice != current.end() && choice->second.getType() == engine::Value::Type::Integer) {
+        repaired["CurLanguage"] = choice->second;
+    }
+    const char* fault = !present ? "is missing" : !readable ? "cannot be read" : "lacks its folder list";
+    if (present && !readable) {
+        std::string aside = path + ".corrupt";
+        for (int n = 2; files().isFileExist(aside); ++n) aside = path + ".corrupt" + std::to_string(n);
+        std::error_code ec;
+        std::filesystem::copy_file(path, aside, ec);
+    }
+    engine::warn("DataHandle: '%s' %s; restored from %s", path.c_str(), fault, source);
+    writeTable(path, std::move(repaired));
+}
+
+bool DataHandle::getStoredFlag(const char* key, bool defaultValue) { return boolOr(keyValue(key), defaultValue); }
+
+void DataHandle::setStoredFlag(const char* key, bool value) { setKey(key, value); }
+
 void DataHandle::beginCommit() { ++commitDepth_; }
 
 bool DataHandle::endCommit() {
     if (commitDepth_ > 0 && --commitDepth_ > 0) return true;
     ensureRecovered();
-    return pending_.apply(files().getWritablePath(), files(), store());
+    const bool stored = pending_.apply(files().getWritablePath(), files(), store());
+    retryWaitingCommit();
+    return stored;
+}
+
+void DataHandle::retryWaitingCommit() {
+    auto& scheduler = engine::Director::getInstance()->getScheduler();
+    if (!pending_.waiting()) {
+        if (scheduler.isScheduled(kRetryKey, nullptr)) scheduler.unschedule(kRetryKey, nullptr);
+        return;
+    }
+    if (scheduler.isScheduled(kRetryKey, nullptr)) return;
+    scheduler.schedule(
+        [](float) {
+            DataHandle* data = getInstance();
+            // Inside an open commit the waiting one is tried when that ends.
+            if (data->commitDepth_ > 0) return;
+            if (files().getWritablePath() == data->recoveredDir_) {
+                data->pending_.retryWaiting(data->recoveredDir_, store());
+            }
+            data->retryWaitingCommit();
+        },
+        nullptr, kRetryInterval, kRetryKey);
 }
 
 void DataHandle::recoverStoredState() {
     recoveredDir_ = files().getWritablePath();
-    DataCommit::recover(recoveredDir_, files(), store());
+    pending_.recover(recoveredDir_, files(), store());
+    retryWaitingCommit();
 }
 
 void DataHandle::ensureRecovered() {
@@ -274,13 +388,20 @@ bool DataHandle::mayStartNewGame() {
 }
 
 void DataHandle::checkLostPreferences() {
-    if (!isStoreAvailable() || !store().startedAfresh()) return;
+    if (!isStoreAvailable()) return;
+    const bool damaged = store().startedAfresh();
+    // A store made this run beside tables of a game in progress was lost (deleted, emptied, a
+    // backup restored without it), not begun by a new player.
+    if (!damaged && !(store().startedEmpty() && store().holdsNoKeys() && !pending_.waiting())) return;
+    const char* why = damaged ? "their file was damaged" : "their file was missing or empty";
     if (!keyValue("_isGuideFinish").isNull() || !tablesShowProgress()) {
-        engine::warn("DataHandle: the preferences were lost (their file was damaged)");
+        if (damaged) engine::warn("DataHandle: the preferences were lost (%s)", why);
         return;
     }
-    engine::warn("DataHandle: the preferences were lost (their file was damaged); the tables show a game in "
-                 "progress, so they are kept and the guide counts as done");
+    engine::warn("DataHandle: the preferences were lost (%s); the tables show a game in progress, so they are kept "
+                 "and the guide counts as done",
+                 why);
+    CommitScope commit;
     setIsGuideFinish(true);
     Public_universal::getInstance()->setFirstOpen(false);
 }

@@ -14,8 +14,9 @@
 #include "engine/network/HttpRequest.h"
 
 /// The one way to the player's stored state: the preferences store and the tables in the
-/// writable directory. Every read goes to the store or re-reads the whole file; every change
-/// is written at once. Main thread only.
+/// writable directory. Every read goes to the store or re-reads the whole file (seeing the
+/// changes of an open or a waiting commit first); every change is written at once, or waits in
+/// the journal while another program holds the store. Main thread only.
 class DataHandle {
 public:
     static DataHandle* getInstance();
@@ -43,6 +44,13 @@ public:
     void checkLostPreferences();
     /// Folds the preferences' write-ahead log into their file: on going to the background and on exit.
     void checkpointStore();
+    /// A commit waits for the store, which another program holds; it is tried again every
+    /// quarter of a second, and every newer commit joins it.
+    bool hasWaitingCommit() const { return pending_.waiting(); }
+    /// A flag of the preferences store that the platform bridge keeps ("AppFirstOpen",
+    /// "isBoxOpen"), read and written like every key here: through the open commit.
+    bool getStoredFlag(const char* key, bool defaultValue);
+    void setStoredFlag(const char* key, bool value);
 
     // Server time and the time between two stamps. A stamp is local time, "Y-M-D H:M:S".
 
@@ -144,6 +152,16 @@ public:
     /// "CurLanguage" of the writable Language.plist; 1 when the file, the entry or its
     /// integer type is missing.
     int getLanguageIndex();
+    /// The writable Language.plist as the next start will find it; empty when it cannot be read.
+    engine::ValueMap getLanguageTable();
+    /// Stores `index` as "CurLanguage" of the writable Language.plist, one commit; a file
+    /// without its folder list takes the shipped one.
+    void setLanguageIndex(int index);
+    /// The first start's copy of the shipped Language.plist, in the language `index`.
+    void copyLanguageFile(int index);
+    /// A writable Language.plist that is missing, unreadable or lacks its folder list comes back
+    /// from its last good copy, or else from the shipped one; a readable "CurLanguage" is kept.
+    void repairLanguageFile();
     /// A new game: deletes the player's keys, turns music and effects on and deletes the
     /// working tables, which the next read copies from the defaults again; one commit. Refused,
     /// with a log line, while the store is unavailable.
@@ -205,6 +223,10 @@ public:
 private:
     DataHandle() = default;
     void ensureRecovered();
+    /// Schedules the retries of a waiting commit while one waits, and ends them when none does.
+    void retryWaitingCommit();
+    /// The shipped Language.plist; empty when it cannot be read.
+    engine::ValueMap shippedLanguageTable();
     /// The key's value, staged or stored; null when absent.
     engine::Value keyValue(const char* key);
     /// Stages or commits one key; a null value deletes it.

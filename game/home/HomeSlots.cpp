@@ -198,6 +198,8 @@ void Home::addOrRefreshBackpacks() {
 }
 
 void Home::setCurrentGoldNum(std::int64_t gold) {
-    changeGoldNumUI(gold);
-    DataHandle::getInstance()->setAllSpinnerGold(static_cast<double>(gold));
+    DataHandle* data = DataHandle::getInstance();
+    data->setAllSpinnerGold(static_cast<double>(gold));
+    // What was stored (or, inside an open commit, staged), not what was hoped for.
+    changeGoldNumUI(data->getAllSpinnerGold());
 }

@@ -37,10 +37,6 @@ constexpr LanguageEntry kEntries[SetLanguageLayer::kLanguageCount] = {
 
 constexpr float kEntryScale = 0.8f;
 
-std::string languageFile() {
-    return engine::Director::getInstance()->getFileUtils().getWritablePath() + "Language.plist";
-}
-
 bool isEntry(int index) { return index >= 0 && index < SetLanguageLayer::kLanguageCount; }
 
 // Shrinks the one-item menu about its item's centre, so the entry keeps its place.
@@ -121,13 +117,7 @@ void SetLanguageLayer::chooseLanguage(int index) {
     setLanguage(index);
 }
 
-void SetLanguageLayer::setLanguage(int index) {
-    auto& files = engine::Director::getInstance()->getFileUtils();
-    const std::string path = languageFile();
-    engine::ValueMap dict = files.isFileExist(path) ? files.getValueMapFromFile(path) : engine::ValueMap{};
-    dict["CurLanguage"] = engine::Value(index);
-    if (!files.writeValueMapToFile(dict, path)) engine::warn("cannot store the language in %s", path.c_str());
-}
+void SetLanguageLayer::setLanguage(int index) { DataHandle::getInstance()->setLanguageIndex(index); }
 
 int SetLanguageLayer::getLanguage() { return DataHandle::getInstance()->getLanguageIndex(); }
 

@@ -114,7 +114,7 @@ void shangchengLayer::onEnter() {
     SceneLayer::onEnter();
     QuickC::addSprite("res/mall/zuanshishu_03.png", 668, visibleSize.height - 150, 1, this);
     // Only drawn: a count the 32 bits do not hold (or text) stays as it is stored.
-    drawDiamondCounter(DataHandle::getInstance()->getCurrentDiamondNum());
+    drawDiamondCount();
     createDiamondBuyLayer();
 }
 
@@ -202,17 +202,22 @@ void shangchengLayer::buyOffer(int offer) {
                      offer, static_cast<long long>(goods));
         return;
     }
-    CommitScope commit;
-    (data.*stock.store)(static_cast<int>(goods));
-    changeDiamondNumUI(diamonds - o.price);
+    {
+        CommitScope commit;
+        (data.*stock.store)(static_cast<int>(goods));
+        data.setCurrentDiamondNum(diamonds - o.price);
+    }
+    drawDiamondCount();
 }
 
 void shangchengLayer::changeDiamondNumUI(int count) {
     DataHandle::getInstance()->setCurrentDiamondNum(count);
-    drawDiamondCounter(count);
+    drawDiamondCount();
 }
 
-void shangchengLayer::drawDiamondCounter(int count) {
+// What the store holds once the commit is over: a refused commit leaves the old count shown.
+void shangchengLayer::drawDiamondCount() {
+    int count = DataHandle::getInstance()->getCurrentDiamondNum();
     if (count > kCounterLimit) {
         engine::log("钻石数量%d超过9999，显示9999", count);
         count = kCounterLimit;

@@ -29,8 +29,8 @@ public:
     void createboxBuyLayer();
     /// Stores `count` as the player's diamonds and redraws the counter (at most 9999 drawn).
     void changeDiamondNumUI(int count);
-    /// Redraws the counter with `count` (at most 9999 drawn) and stores nothing.
-    void drawDiamondCounter(int count);
+    /// Redraws the counter with the stored diamonds.
+    void drawDiamondCount();
     /// Starts buying diamond pack `packIndex` (0 to 3: 10, 50, 100, 500 diamonds) for money.
     /// No payment service is connected: nothing is bought or paid.
     void requestBuy(int packIndex);

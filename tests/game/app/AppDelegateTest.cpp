@@ -14,10 +14,12 @@
 #include "engine/event/EventCustom.h"
 #include "engine/event/EventListener.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/Scene.h"
 #include "home/Home.h"
 #include "screens/welcome/WelcomePage.h"
 #include "support/ScopedEnv.h"
+#include "support/StoreLocker.h"
 #include "support/Stage.h"
 
 namespace {
@@ -54,16 +56,61 @@ TEST(AppDelegateTest, FirstLaunchCopiesTheLanguageFileInTheDevicesLanguageAndSho
     EXPECT_EQ(Public_universal::getInstance()->getRootPath(), "French/");
 }
 
+// The player's choice of language, as the language screen writes it.
+std::string writePlayersLanguage(const std::filesystem::path& copy) {
+    auto& files = engine::Director::getInstance()->getFileUtils();
+    engine::ValueMap chosen = files.getValueMapFromFile(std::string(WHIRLIGO_RESOURCE_DIR) + "/res/Language.plist");
+    chosen["CurLanguage"] = engine::Value(3);
+    files.writeValueMapToFile(chosen, copy.string());
+    return readAll(copy);
+}
+
 TEST(AppDelegateTest, LaterLaunchesGoHomeAndLeaveThePlayersLanguageCopyAlone) {
     testing_support::Stage stage;
     const auto copy = stage.writableDir() / "Language.plist";
-    std::ofstream(copy) << "changed by the player";
+    const std::string chosen = writePlayersLanguage(copy);
     Public_universal::getInstance()->setFirstOpen(false);
     AppDelegate app;
     app.applicationDidFinishLaunching();
     stage.frames(1);
     EXPECT_TRUE(runs<Home>(engine::Director::getInstance()->getRunningScene()));
-    EXPECT_EQ(readAll(copy), "changed by the player");
+    EXPECT_EQ(readAll(copy), chosen);
+}
+
+// A store held in exclusive mode by another program cannot say whether this is the first
+// start: nothing of one runs, and the player's language stays.
+TEST(AppDelegateTest, AStartUnderAnExclusiveLockRunsNothingOfAFirstStart) {
+    testing_support::Stage stage;
+    const auto copy = stage.writableDir() / "Language.plist";
+    const std::string chosen = writePlayersLanguage(copy);
+    Public_universal::getInstance()->setFirstOpen(false);
+    auto& store = engine::Director::getInstance()->getUserDefault();
+    const std::string database = store.getFilePath();
+    store.close();
+    testing_support::StoreLocker locker(database, testing_support::StoreLocker::Mode::Exclusive);
+    ASSERT_TRUE(locker.locked());
+    AppDelegate app;
+    app.applicationDidFinishLaunching();
+    stage.frames(1);
+    EXPECT_TRUE(runs<Home>(engine::Director::getInstance()->getRunningScene()));
+    EXPECT_EQ(readAll(copy), chosen);
+    locker.release();
+    store.close();
+    EXPECT_FALSE(Public_universal::getInstance()->getFirstOpen());
+}
+
+// Missing, unreadable or without its folder list, the language file comes back at start; a
+// readable choice is kept.
+TEST(AppDelegateTest, LaterLaunchesRepairALanguageCopyThatLostItsFolders) {
+    testing_support::Stage stage;
+    const auto copy = stage.writableDir() / "Language.plist";
+    auto& files = engine::Director::getInstance()->getFileUtils();
+    files.writeValueMapToFile({{"CurLanguage", engine::Value(2)}}, copy.string());
+    Public_universal::getInstance()->setFirstOpen(false);
+    AppDelegate app;
+    app.applicationDidFinishLaunching();
+    EXPECT_EQ(Public_universal::getInstance()->getRootPath(), "German/");
+    EXPECT_TRUE(std::filesystem::exists(copy.string() + ".bak"));
 }
 
 TEST(AppDelegateTest, ReturningFromTheBackgroundPostsOnceAfterTheLoopRestarted) {

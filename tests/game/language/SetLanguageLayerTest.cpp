@@ -115,16 +115,18 @@ TEST_F(LanguageList, GermanThenSpanishLeavesOnlySpanishHighlightedAndStoresSix) 
     EXPECT_EQ(highlighted(), std::vector<int>{6});
 }
 
-TEST_F(LanguageList, WithoutTheFileEnglishIsHighlightedAndChineseMakesAFileOfItsIndexAlone) {
+// A file of the index alone would keep every worded picture in the fallback for good.
+TEST_F(LanguageList, WithoutTheFileEnglishIsHighlightedAndChineseMakesAFileWithTheShippedFolders) {
     ASSERT_FALSE(std::filesystem::exists(languageFile()));
     open();
     EXPECT_EQ(highlighted(), std::vector<int>{1});
     stage.tap(entry(0));
     EXPECT_EQ(highlighted(), std::vector<int>{0});
-    const engine::ValueMap stored = files().getValueMapFromFile(languageFile());
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored.at("CurLanguage").asInt(), 0);
-    EXPECT_EQ(Public_universal::getInstance()->getRootPath(), "");
+    engine::ValueMap shipped = files().getValueMapFromFile("res/Language.plist");
+    ASSERT_FALSE(shipped.empty());
+    shipped["CurLanguage"] = engine::Value(0);
+    EXPECT_EQ(files().getValueMapFromFile(languageFile()), shipped);
+    EXPECT_EQ(Public_universal::getInstance()->getRootPath(), "Chinese/");
 }
 
 TEST_F(LanguageList, AnIndexWithoutAnEntryHighlightsNothingAndSaysSo) {

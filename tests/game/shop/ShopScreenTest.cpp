@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "screens/achievements/chengjiuLayer.h"
 #include "screens/shop/shangchengLayer.h"
 #include "support/GameStage.h"
+#include "support/StoreLocker.h"
 #include "ui/PopupLayer.h"
 
 namespace {
@@ -352,3 +354,22 @@ TEST_F(Shop, TheSuccessAnimationFliesItsDiamondsOneAfterAnotherToTheDiamondTab) 
 }
 
 }  // namespace
+
+// A purchase the store refuses (held by another program, and its journal blocked) leaves the
+// counter showing the diamonds still stored, not the price taken.
+TEST_F(Shop, ARefusedPurchaseLeavesTheCounterShowingTheStoredDiamonds) {
+    shangchengLayer* shop = open(30);
+    ASSERT_NE(shop, nullptr);
+    tapBoxTab();
+    stage.tap(button(0));
+    ASSERT_EQ(dialogs(shop).size(), 1u);
+    testing_support::StoreLocker locker((stage.writableDir() / "preferences.sqlite3").string(),
+                                        testing_support::StoreLocker::Mode::WriteLock);
+    ASSERT_TRUE(locker.locked());
+    std::filesystem::create_directory(stage.writableDir() / "commit.journal");
+    tapYes();
+    stage.frames(1);
+    EXPECT_EQ(data().getCurrentDiamondNum(), 30);
+    EXPECT_EQ(data().getCurrentGoldPropNum(), 0);
+    EXPECT_EQ(counter(shop), "30");
+}
