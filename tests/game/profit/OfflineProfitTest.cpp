@@ -289,15 +289,15 @@ TEST_F(Profit, ReturningTwiceQuicklyAddsAlmostNothingTheSecondTime) {
     EXPECT_EQ(data()->getAllSpinnerGold(), 1036);
 }
 
-TEST_F(Profit, TheSlotCountIsTakenWhenThePayoutIsArmed) {
-    // One spinner when armed: 300 s a gold, even after two more are placed.
+TEST_F(Profit, TheSlotsOccupiedWhenTheTimeAwayIsPaidCount) {
+    // One spinner at the start; two more placed before leaving earn while away: 100 s a gold.
     start({.occupied = 1, .stamp = "", .network = false, .server = {}});
     putInSlot(1, "10003");
     putInSlot(2, "10004");
     home->addOrRefreshSlots();
     awayFor(3600);
     ASSERT_EQ(dialogs().size(), 1u);
-    EXPECT_EQ(data()->getHangUpProfit(), 12);
+    EXPECT_EQ(data()->getHangUpProfit(), 36);
 }
 
 TEST_F(Profit, ANegativePurseCountsAsEmpty) {
@@ -341,6 +341,22 @@ TEST_F(Profit, ASecondReturnReplacesTheOpenDialogAndPaysTheWholePurseOnce) {
     EXPECT_EQ(data()->getAllSpinnerGold(), 142);
     EXPECT_EQ(data()->getHangUpProfit(), 0);
     EXPECT_TRUE(dialogs().empty());
+}
+
+TEST_F(Profit, AStampAskedForBeforeTheGameWentAwayDoesNotSwallowTheTimeAway) {
+    // The service fails, so each reply stores the stage's clock as it is when the reply is handled.
+    start({.stamp = "2026-1-1 11:0:0", .gold = 70, .server = {"--status", "500"}});
+    ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
+    ASSERT_TRUE(settle());
+    // The income tick asks for the time to refresh the stamp, and the game goes away before
+    // the reply is handled: it comes back, in order, just before the payout's own reply.
+    home->serverTimeTimer = 5;
+    stage.frames(1);
+    awayFor(3600);
+    ASSERT_TRUE(stage.framesUntil([&] { return dialogText() == std::string(kPayout) + "72"; })) << dialogText();
+    EXPECT_TRUE(stage.logged("server time: a reply asked before the game went away; not stored"));
+    pressOk();
+    EXPECT_EQ(data()->getAllSpinnerGold(), 142);
 }
 
 struct AwayCase {
