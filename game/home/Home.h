@@ -70,6 +70,8 @@ public:
     /// `which` 0: the speed prop's count; any other value: the gold prop's.
     void changePropNumUI(int count, int which);
     void changeBoxTishiNumUI(int count);
+    /// The box count under the boxes button, over every screen; nothing while there is no box.
+    void showBoxCount(int count);
 
     // Offline profit and the in-game guide.
     void openExtraProfit(bool requestNow);

@@ -48,3 +48,11 @@ void Home::changeBoxTishiNumUI(int count) {
     drawDigitRow(boxNumSprites, drawableCount(count, "changeBoxTishiNumUI"), kBoxDigitStrip, 18, 24, 420,
                  visibleSize.height - 92, 21, this);
 }
+
+void Home::showBoxCount(int count) {
+    if (count > 0) {
+        changeBoxTishiNumUI(count);
+    } else {
+        DigitRow::remove(boxNumSprites);
+    }
+}

@@ -141,7 +141,10 @@ void Home::adjustCircleNumUpdate(float dt) {
     offerSlotsByProgress(dt);
     if (boxNumLabel) {
         const int boxes = DataHandle::getInstance()->getCurrentBoxNum();
-        if (boxNumLabel->getTag() != boxes) boxNumLabel->setTag(boxes);
+        if (boxNumLabel->getTag() != boxes) {
+            boxNumLabel->setTag(boxes);
+            showBoxCount(boxes);
+        }
     }
     playTickSound(rot);
     serverTimeTimer += dt;
