@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const char* kPropDigitStrip = "res/mainInterFace/daojushu.png";
+constexpr float kPropDigitScale = 1.5f;
 constexpr const char* kBoxDigitStrip = "res/openBox/xiangzisuh.png";
 constexpr int kBoxCountLimit = 9999;
 
@@ -38,6 +39,9 @@ void Home::changePropNumUI(int count, int which) {
     std::vector<engine::Sprite*>& sprites = which == 0 ? speedPropNumSprites : goldPropNumSprites;
     const float y = which == 0 ? h - 240 : h - 360;
     drawDigitRow(sprites, drawableCount(count, "changePropNumUI"), kPropDigitStrip, 15, 20, 708, y, 10, this);
+    // The strip's narrow glyphs, shown half as large again, read at a phone's size and still
+    // stand apart within their 15 units.
+    for (engine::Sprite* digit : sprites) digit->setScale(kPropDigitScale);
 }
 
 void Home::changeBoxTishiNumUI(int count) {
