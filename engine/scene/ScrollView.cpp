@@ -231,11 +231,13 @@ void ScrollView::drawScrollBars(Renderer& renderer, const AffineTransform& toVie
     const Vec2 lowest = getMinContainerOffset();
     const Color4B colour{255, 255, 255, kScrollBarOpacity};
     // Along one axis: the bar's start and length for a view of `shown` over content of `whole`,
-    // the offset running from `low` (the content's start shown) to 0 (its end shown).
+    // the offset running from `low` (the content's start shown) to 0 (its end shown). The bar
+    // keeps clear of the view's ends, whose clip edges would otherwise cut its own.
     const auto bar = [](float shown, float whole, float at, float low) {
-        const float length = std::max(kScrollBarWidth * 2, shown * shown / whole);
+        const float track = shown - 2 * kScrollBarInset;
+        const float length = std::max(kScrollBarWidth * 2, track * shown / whole);
         const float travel = low < 0 ? std::clamp(at / low, 0.0f, 1.0f) : 0.0f;
-        return std::pair<float, float>{travel * (shown - length), length};
+        return std::pair<float, float>{kScrollBarInset + travel * (track - length), length};
     };
     const bool vertical = direction_ != Direction::Horizontal;
     const bool horizontal = direction_ != Direction::Vertical;

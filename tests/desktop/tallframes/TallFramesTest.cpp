@@ -258,12 +258,9 @@ TEST_P(TallFrames, EveryScreenFitsAndAnswersTouchesWhereItShows) {
 
 // Every screen in each of the seven languages, a refused upgrade's hint among them: each text a
 // player reads lies wholly in the frame (or in its scroll view) and overlaps no other.
-TEST_P(TallFrames, EveryTextFitsTheFrameAndItsNeighboursInEveryLanguage) {
-    // A small phone, a tall one and a tablet: the other tall frames lay out as the tall one.
-    const Frame f = GetParam();
-    const bool checked = (f.width == 432 && f.height == 768) || (f.width == 1080 && f.height == 2340) ||
-                         (f.width == 768 && f.height == 1024);
-    if (!checked) GTEST_SKIP() << "laid out as 1080 x 2340";
+class TallFramesText : public TallFrames {};
+
+TEST_P(TallFramesText, EveryTextFitsTheFrameAndItsNeighboursInEveryLanguage) {
     for (int language = 0; language < 7; ++language) {
         SCOPED_TRACE("language " + std::to_string(language));
         fs::remove_all(dir_ / "data");
@@ -345,6 +342,13 @@ TEST_P(TallFrames, TheWelcomePagesAndTheGuideFit) {
 INSTANTIATE_TEST_SUITE_P(Frames, TallFrames,
                          ::testing::Values(Frame{1080, 2340}, Frame{1080, 2400}, Frame{720, 1600}, Frame{1440, 3200},
                                            Frame{768, 1024}, Frame{432, 768}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// A small phone, a tall one and a tablet: the other tall frames lay out as the tall one.
+INSTANTIATE_TEST_SUITE_P(Frames, TallFramesText,
+                         ::testing::Values(Frame{1080, 2340}, Frame{768, 1024}, Frame{432, 768}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
