@@ -348,7 +348,8 @@ TEST_F(ScrollViewTouch, TheScrollBarShowsWhereTheViewStandsInTheContent) {
         const Vec2 p = screen->designToFrame(design);
         return (renderer.framePixel(static_cast<int>(p.x), static_cast<int>(p.y)) & 0xffffffu) != 0;
     };
-    // The view spans x 100 to 500 and y 200 to 500; the bar, 90 long, lies at x 490 to 496.
+    // The view spans x 100 to 500 and y 200 to 500; the bar, about 88 long, lies at x 490 to 496,
+    // 4 clear of the view's ends.
     struct Case {
         const char* what;
         float percent;
