@@ -85,6 +85,15 @@ protected:
         home = stage.startHome();
         ASSERT_NE(home, nullptr);
         h = home->visibleSize.height;
+        holdSlotSpinners();
+    }
+
+    // The slot spinners stand still: while a reply comes in real time, a busy machine runs many
+    // more frames than an idle one, and turning spinners would earn gold in each of them.
+    void holdSlotSpinners() {
+        for (const CardslotDataHandle& slot : home->cardSlots) {
+            if (slot.spinnerNode) slot.spinnerNode->stopAllActions();
+        }
     }
 
     // Pumps frames (in real time, for the loopback replies) until `done`; false after 20 s.
@@ -318,6 +327,7 @@ TEST_F(Profit, APayoutLostWithTheAppIsShownAgainAtTheNextStart) {
     // The app dies with the dialog up: a new Home screen on the same store.
     stage.run(Home::createScene());
     home = stage.startHome();
+    holdSlotSpinners();
     ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
     EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
     EXPECT_EQ(dialogs().size(), 1u);
