@@ -3,6 +3,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -284,10 +285,12 @@ TEST_P(TallFramesText, EveryTextFitsTheFrameAndItsNeighboursInEveryLanguage) {
             std::vector<TextBox> texts;
             collectLabels(dumpOf(name), 1, 1, false, texts);
             if (name.find("hint") != std::string::npos) {
-                // The hint, on its plate, keeps clear of the frame's sides.
-                ASSERT_FALSE(texts.empty());
-                EXPECT_GE(texts.front().box.left, 24);
-                EXPECT_LE(texts.front().box.right, 768 - 24);
+                // The hint (the upgrade's price of 100 gold), on its plate, keeps clear of the sides.
+                const auto hint = std::find_if(texts.begin(), texts.end(),
+                                               [](const TextBox& t) { return t.text.find("100") != std::string::npos; });
+                ASSERT_NE(hint, texts.end());
+                EXPECT_GE(hint->box.left, 24);
+                EXPECT_LE(hint->box.right, 768 - 24);
             }
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 const TextBox& t = texts[i];

@@ -79,6 +79,7 @@ protected:
                                    stage.writableDir() / "Language.plist");
         data()->setIsGuideFinish(true);
         for (int slot = 0; slot < s.occupied; ++slot) putInSlot(slot, std::to_string(10002 + slot));
+        if (s.occupied <= 3) data()->setCardslotInfoToPlist(3, "isCanUnLocked", true);
         data()->setServerTime(s.stamp);
         data()->setHangUpProfit(s.purse);
         data()->setAllSpinnerGold(static_cast<double>(s.gold));
@@ -89,7 +90,9 @@ protected:
     }
 
     // The slot spinners stand still: while a reply comes in real time, a busy machine runs many
-    // more frames than an idle one, and turning spinners would earn gold in each of them.
+    // more frames than an idle one, and turning spinners would earn gold in each of them. Slot 3
+    // is offered from the start, so that its offer, due after 5 s of play with four spinners
+    // owned, does not rebuild the row and set them turning again.
     void holdSlotSpinners() {
         for (const CardslotDataHandle& slot : home->cardSlots) {
             if (slot.spinnerNode) slot.spinnerNode->stopAllActions();
