@@ -243,7 +243,8 @@ void ScrollView::drawScrollBars(Renderer& renderer, const AffineTransform& toVie
     const bool horizontal = direction_ != Direction::Vertical;
     if (vertical && inner.height > view.height) {
         const auto [y, length] = bar(view.height, inner.height, offset.y, lowest.y);
-        renderer.fillRect(toView, Rect(view.width - kScrollBarInset - kScrollBarWidth, y, kScrollBarWidth, length), colour);
+        const float x = view.width - kScrollBarInset - kScrollBarWidth;
+        renderer.fillRect(toView, Rect(x, y, kScrollBarWidth, length), colour);
     }
     if (horizontal && inner.width > view.width) {
         const auto [x, length] = bar(view.width, inner.width, offset.x, lowest.x);

@@ -85,7 +85,9 @@ TEST_F(PlayerConsole, AnOrdinaryGamePrintsNothing) {
     fs::remove(dir_ / "data/Backpack.plist");
     ASSERT_FALSE(fs::exists(dir_ / "data/Time.plist"));
     std::string script = "wait 1\nswipe 600 833 300 833 0.1\nwait 6\nsettle\n";
-    for (const char* x : {"230.4", "384", "537.6", "691.2", "76.8"}) script += "tap " + std::string(x) + " 1320\nwait 1\n";
+    for (const char* x : {"230.4", "384", "537.6", "691.2", "76.8"}) {
+        script += "tap " + std::string(x) + " 1320\nwait 1\n";
+    }
     script += "tap 40 1166\nwait 1\ntap 60 1316\nwait 1\nsettle\n";
     script_ = writeScript(script);
     for (int start = 0; start < 2; ++start) {

@@ -204,7 +204,8 @@ protected:
         script += "swipe " + at(600, middle() + 150) + " " + at(300, middle() + 150) + " 0.1\nwait 3\n";
         const char* const screens[] = {"upgrade", "boxes", "achievements", "shop"};
         for (int i = 1; i <= 4; ++i) {
-            script += "tap " + at(76.8f * static_cast<float>(2 * i + 1), top() - 46) + "\nwait 0.5\n" + look(screens[i - 1]);
+            const float x = 76.8f * static_cast<float>(2 * i + 1);
+            script += "tap " + at(x, top() - 46) + "\nwait 0.5\n" + look(screens[i - 1]);
         }
         script += "tap " + at(76.8f, top() - 46) + "\nwait 0.5\n";
         script += "tap " + at(40, top() - 200) + "\nwait 0.5\n" + look("settings");
@@ -276,8 +277,8 @@ TEST_P(TallFramesText, EveryTextFitsTheFrameAndItsNeighboursInEveryLanguage) {
         const std::string prefix = "text-" + std::to_string(language) + "-";
         std::string script = everyScreen(prefix);
         // The drawer closes first: open, it lifts the function menu out of the frame.
-        script += "tap " + at(384, 513) + "\nwait 0.5\ntap " + at(230.4f, top() - 46) + "\nwait 0.5\ntap " + at(384, 180) +
-                  "\nwait 0.3\n" + look(prefix + "upgrade-hint");
+        script += "tap " + at(384, 513) + "\nwait 0.5\ntap " + at(230.4f, top() - 46) + "\nwait 0.5\n";
+        script += "tap " + at(384, 180) + "\nwait 0.3\n" + look(prefix + "upgrade-hint");
         run(script);
         const Box frame{0, visible_.y0, 768, visible_.y0 + visible_.height};
         for (const std::string& name : looks_) {
@@ -302,7 +303,8 @@ TEST_P(TallFramesText, EveryTextFitsTheFrameAndItsNeighboursInEveryLanguage) {
                         << ", " << t.box.top << "]";
                 }
                 for (std::size_t j = i + 1; j < texts.size(); ++j) {
-                    EXPECT_FALSE(overlap(t.box, texts[j].box)) << "\"" << t.text << "\" and \"" << texts[j].text << "\"";
+                    EXPECT_FALSE(overlap(t.box, texts[j].box))
+                        << "\"" << t.text << "\" and \"" << texts[j].text << "\"";
                 }
             }
         }
