@@ -52,6 +52,11 @@ public:
         ok = ok && setopt(CURLOPT_PROTOCOLS_STR, "http,https");
         ok = ok && setopt(CURLOPT_FOLLOWLOCATION, 0L);
         ok = ok && setopt(CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // A name still being looked up when the client closes is left to its thread: waiting
+        // for a slow resolver would hold up the end of the game by seconds.
+        ok = ok && setopt(CURLOPT_QUICK_EXIT, 1L);
+#endif
         ok = ok && setopt(CURLOPT_SSL_VERIFYPEER, 1L);
         ok = ok && setopt(CURLOPT_SSL_VERIFYHOST, 2L);
         if (!job_.settings.caFile.empty()) ok = ok && setopt(CURLOPT_CAINFO, job_.settings.caFile.c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
@@ -216,9 +217,39 @@ void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransfor
         return;
     }
     const Size view = getViewSize();
-    renderer.pushClipRect(parentTransform.after(getNodeToParentTransform()), Rect(0, 0, view.width, view.height));
+    const AffineTransform toView = parentTransform.after(getNodeToParentTransform());
+    renderer.pushClipRect(toView, Rect(0, 0, view.width, view.height));
     Node::visit(renderer, parentTransform);
+    if (scrollBar_) drawScrollBars(renderer, toView);
     renderer.popClip();
+}
+
+void ScrollView::drawScrollBars(Renderer& renderer, const AffineTransform& toView) const {
+    const Size view = getViewSize();
+    const Size inner = getInnerContainerSize();
+    const Vec2 offset = getContentOffset();
+    const Vec2 lowest = getMinContainerOffset();
+    const Color4B colour{255, 255, 255, kScrollBarOpacity};
+    // Along one axis: the bar's start and length for a view of `shown` over content of `whole`,
+    // the offset running from `low` (the content's start shown) to 0 (its end shown). The bar
+    // keeps clear of the view's ends, whose clip edges would otherwise cut its own.
+    const auto bar = [](float shown, float whole, float at, float low) {
+        const float track = shown - 2 * kScrollBarInset;
+        const float length = std::max(kScrollBarWidth * 2, track * shown / whole);
+        const float travel = low < 0 ? std::clamp(at / low, 0.0f, 1.0f) : 0.0f;
+        return std::pair<float, float>{kScrollBarInset + travel * (track - length), length};
+    };
+    const bool vertical = direction_ != Direction::Horizontal;
+    const bool horizontal = direction_ != Direction::Vertical;
+    if (vertical && inner.height > view.height) {
+        const auto [y, length] = bar(view.height, inner.height, offset.y, lowest.y);
+        const float x = view.width - kScrollBarInset - kScrollBarWidth;
+        renderer.fillRect(toView, Rect(x, y, kScrollBarWidth, length), colour);
+    }
+    if (horizontal && inner.width > view.width) {
+        const auto [x, length] = bar(view.width, inner.width, offset.x, lowest.x);
+        renderer.fillRect(toView, Rect(x, kScrollBarInset, length, kScrollBarWidth), colour);
+    }
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {

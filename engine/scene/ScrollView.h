@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,12 @@ public:
     /// Dragging past an edge (with resistance) and springing back; without it the offset stops at the edges.
     void setBounceEnabled(bool on) { bounce_ = on; }
     [[nodiscard]] bool isBounceEnabled() const { return bounce_; }
-    /// Whether a renderer draws a scroll bar.
+    /// Scroll bars, drawn over the content along the right (and bottom) edge of the view.
+    static constexpr float kScrollBarWidth = 6;
+    static constexpr float kScrollBarInset = 4;
+    static constexpr std::uint8_t kScrollBarOpacity = 150;
+
+    /// Whether the bars are drawn (where the content is larger than the view).
     void setScrollBarEnabled(bool on) { scrollBar_ = on; }
     [[nodiscard]] bool isScrollBarEnabled() const { return scrollBar_; }
     /// The renderer limits the content to the view rectangle; on by default.
@@ -135,6 +141,7 @@ private:
         Vec2 delta;    // offset change during that frame
     };
 
+    void drawScrollBars(Renderer& renderer, const AffineTransform& toView) const;
     bool onTouchBegan(Touch* touch, Event* event);
     void onTouchMoved(Touch* touch, Event* event);
     void onTouchEnded(Touch* touch, Event* event);

@@ -24,6 +24,14 @@ std::string timePlistPath() {
     return engine::Director::getInstance()->getFileUtils().getWritablePath() + "Time.plist";
 }
 
+// The timer writes Time.plist on its first tick: until then a missing file is an empty one, not
+// a failure worth a warning.
+engine::ValueMap readTimeFile(const std::string& path) {
+    auto& files = engine::Director::getInstance()->getFileUtils();
+    if (!files.isFileExist(path)) return {};
+    return files.getValueMapFromFile(path);
+}
+
 // As Time.plist keeps it, so that an entry written under a name XML cannot carry is found again.
 std::string playerEntryName() {
     return engine::Plist::carriable(engine::Director::getInstance()->getUserDefault().getStringForKey("username", ""));
@@ -149,14 +157,14 @@ int LittleGiftTimer::readDate() {
 void LittleGiftTimer::writeDate(int date) { writeTimePlist("UnitDate", date); }
 
 engine::Value LittleGiftTimer::readTimePlist(const std::string& key) {
-    const engine::ValueMap file = engine::Director::getInstance()->getFileUtils().getValueMapFromFile(timePlistPath());
+    const engine::ValueMap file = readTimeFile(timePlistPath());
     return engine::valueAt(engine::valueAt(file, playerEntryName()).asValueMap(), key);
 }
 
 void LittleGiftTimer::writeTimePlist(const std::string& key, const engine::Value& value) {
     auto& files = engine::Director::getInstance()->getFileUtils();
     const std::string path = timePlistPath();
-    engine::ValueMap file = files.getValueMapFromFile(path);
+    engine::ValueMap file = readTimeFile(path);
     // A missing entry, or one that is not a dictionary, starts empty.
     engine::ValueMap& entry = file[playerEntryName()].asValueMap();
     entry[key] = value;

@@ -10,9 +10,11 @@
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/RepeatForever.h"
 #include "engine/actions/Sequence.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Director.h"
 #include "engine/base/Logger.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/event/EventListenerCustom.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Armature.h"
 #include "engine/scene/Menu.h"
@@ -84,6 +86,8 @@ void Home::onEnter() {
             data->setTodayWatchVideoAdTimes(0);
         }
     }
+    // The audio engine starts at full volume; the stored switch decides, as it did last time.
+    engine::Director::getInstance()->getAudioEngine().setEffectsVolume(data->getIsPlayEffect() ? 1.0f : 0.0f);
 
     addSpeedPropEffect();
 
@@ -128,6 +132,13 @@ void Home::onEnter() {
     addSlotPayoutEffects();
 
     schedule([this](float dt) { adjustCircleNumUpdate(dt); }, "adjustCircleNumUpdate");
+    countForegroundReturns();
+}
+
+void Home::countForegroundReturns() {
+    auto* listener = engine::EventListenerCustom::create(
+        "_THE_GAME_RETURN_FOREGROUND", [returns = foregroundReturns](engine::EventCustom*) { ++*returns; });
+    engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
 }
 
 void Home::addSpeedPropEffect() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ public:
     /// `which` 0: the speed prop's count; any other value: the gold prop's.
     void changePropNumUI(int count, int which);
     void changeBoxTishiNumUI(int count);
+    /// The box count under the boxes button, over every screen; nothing while there is no box.
+    void showBoxCount(int count);
 
     // Offline profit and the in-game guide.
     void openExtraProfit(bool requestNow);
@@ -158,6 +161,13 @@ public:
 private:
     /// Dialogs that `keepOnScreen` holds in place, until they are seen closed.
     std::vector<engine::RefPtr<engine::Node>> onScreenDialogs;
+    /// Returns to the foreground so far; shared with the server-time replies, which may
+    /// outlive the screen.
+    std::shared_ptr<unsigned> foregroundReturns = std::make_shared<unsigned>(0);
+
+    void countForegroundReturns();
+    /// Asks for the server time and stores it as the stamp the time away is measured from.
+    void refreshServerTime();
 
     void addTouchLayer();
     void swipeEnded(engine::Vec2 endPoint);

@@ -11,6 +11,10 @@ namespace {
 
 constexpr const char* kPropDigitStrip = "res/mainInterFace/daojushu.png";
 constexpr const char* kBoxDigitStrip = "res/openBox/xiangzisuh.png";
+// The strips' narrow glyphs, shown larger than their cells, read at a phone's size and still
+// stand apart within their pitch.
+constexpr float kPropDigitScale = 1.5f;
+constexpr float kBoxDigitScale = 1.3f;
 constexpr int kBoxCountLimit = 9999;
 
 // A row of equal digit cells centred on `centreX`, most significant digit first.
@@ -38,6 +42,7 @@ void Home::changePropNumUI(int count, int which) {
     std::vector<engine::Sprite*>& sprites = which == 0 ? speedPropNumSprites : goldPropNumSprites;
     const float y = which == 0 ? h - 240 : h - 360;
     drawDigitRow(sprites, drawableCount(count, "changePropNumUI"), kPropDigitStrip, 15, 20, 708, y, 10, this);
+    for (engine::Sprite* digit : sprites) digit->setScale(kPropDigitScale);
 }
 
 void Home::changeBoxTishiNumUI(int count) {
@@ -47,4 +52,13 @@ void Home::changeBoxTishiNumUI(int count) {
     }
     drawDigitRow(boxNumSprites, drawableCount(count, "changeBoxTishiNumUI"), kBoxDigitStrip, 18, 24, 420,
                  visibleSize.height - 92, 21, this);
+    for (engine::Sprite* digit : boxNumSprites) digit->setScale(kBoxDigitScale);
+}
+
+void Home::showBoxCount(int count) {
+    if (count > 0) {
+        changeBoxTishiNumUI(count);
+    } else {
+        DigitRow::remove(boxNumSprites);
+    }
 }

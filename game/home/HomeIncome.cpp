@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +111,21 @@ void Home::offerSlot(int position) {
     addOrRefreshSlots();
 }
 
+void Home::refreshServerTime() {
+    // The reply may come after this screen is gone: the callback holds nothing of it. One that
+    // comes after the game went away and came back carries a time from after the time away;
+    // stored, it would let the payout of that time away measure nothing.
+    std::shared_ptr<const unsigned> returns = foregroundReturns;
+    DataHandle::getInstance()->requestServerTime([returns, askedAfter = *returns](const std::string& time) {
+        if (*returns != askedAfter) {
+            engine::log("server time: a reply asked before the game went away; not stored");
+            return;
+        }
+        DataHandle* data = DataHandle::getInstance();
+        data->setServerTime(time.empty() ? data->getCurrentSystemTime() : time);
+    });
+}
+
 void Home::adjustCircleNumUpdate(float dt) {
     const double rot = mainSpinner ? static_cast<double>(mainSpinner->getRotation()) : 0.0;
     double lastDelta = 0;
@@ -125,17 +141,16 @@ void Home::adjustCircleNumUpdate(float dt) {
     offerSlotsByProgress(dt);
     if (boxNumLabel) {
         const int boxes = DataHandle::getInstance()->getCurrentBoxNum();
-        if (boxNumLabel->getTag() != boxes) boxNumLabel->setTag(boxes);
+        if (boxNumLabel->getTag() != boxes) {
+            boxNumLabel->setTag(boxes);
+            showBoxCount(boxes);
+        }
     }
     playTickSound(rot);
     serverTimeTimer += dt;
     if (serverTimeTimer > 5) {
         serverTimeTimer -= 5;
-        // The reply may come after this screen is gone: the callback holds nothing of it.
-        DataHandle::getInstance()->requestServerTime([](const std::string& time) {
-            DataHandle* data = DataHandle::getInstance();
-            data->setServerTime(time.empty() ? data->getCurrentSystemTime() : time);
-        });
+        refreshServerTime();
     }
     propSecondTimer += dt;
     if (propSecondTimer > 1) {

@@ -55,7 +55,9 @@ void Home::addFiveFunctionMenu() {
     captionFunctionMenu();
 
     boxNumLabel = QuickC::addLabelTTF("", 400, h - 92, this, 24, 21, "fonts/WRYH.ttf");
-    if (boxNumLabel) boxNumLabel->setTag(DataHandle::getInstance()->getCurrentBoxNum());
+    const int boxes = DataHandle::getInstance()->getCurrentBoxNum();
+    if (boxNumLabel) boxNumLabel->setTag(boxes);
+    showBoxCount(boxes);
 
     currentFunctionLayer = this;
     setTag(0);

@@ -88,7 +88,12 @@ Home* runningHome() {
     return nullptr;
 }
 
-void payOfflineProfit(int occupied, std::string now) {
+int occupiedSlots(const Home& home) {
+    return static_cast<int>(std::count_if(home.cardSlots.begin(), home.cardSlots.end(),
+                                          [](const CardslotDataHandle& slot) { return slot.spinnerNode; }));
+}
+
+void payOfflineProfit(std::string now) {
     Home* home = runningHome();
     if (!home) {
         // Nothing is measured, so the next start still pays this time away.
@@ -105,7 +110,8 @@ void payOfflineProfit(int occupied, std::string now) {
         CommitScope commit;
         // A purse below 0 (only a hand-edited store holds one) would swallow what is earned.
         const std::int64_t held = std::max(data->getHangUpProfit(), 0);
-        purse = std::min<std::int64_t>(held + earnedGold(away, occupied), INT_MAX);
+        // The slots that earn now: a spinner placed since the start earned while the game was away.
+        purse = std::min<std::int64_t>(held + earnedGold(away, occupiedSlots(*home)), INT_MAX);
         data->setHangUpProfit(static_cast<int>(purse));
         data->setServerTime(now);
     }
@@ -120,22 +126,19 @@ void payOfflineProfit(int occupied, std::string now) {
     }
 }
 
-void askServerForProfit(int occupied) {
-    DataHandle::getInstance()->requestServerTime(
-        [occupied](const std::string& now) { payOfflineProfit(occupied, now); });
+void askServerForProfit() {
+    DataHandle::getInstance()->requestServerTime([](const std::string& now) { payOfflineProfit(now); });
 }
 
 }  // namespace
 
 void Home::openExtraProfit(bool requestNow) {
     LittleGiftTimer::getInstance()->startschedule();
-    const int occupied = static_cast<int>(
-        std::count_if(cardSlots.begin(), cardSlots.end(), [](const CardslotDataHandle& slot) { return slot.spinnerNode; }));
-    if (requestNow) askServerForProfit(occupied);
+    if (requestNow) askServerForProfit();
     // Tied to this layer, which lives for the whole run.
-    auto* listener = engine::EventListenerCustom::create("_THE_GAME_RETURN_FOREGROUND", [occupied](engine::EventCustom*) {
+    auto* listener = engine::EventListenerCustom::create("_THE_GAME_RETURN_FOREGROUND", [](engine::EventCustom*) {
         engine::log("游戏回到前台");
-        askServerForProfit(occupied);
+        askServerForProfit();
     });
     engine::Director::getInstance()->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
 }

@@ -11,6 +11,7 @@ namespace {
 constexpr int kColumns = 5;
 constexpr float kCellScale = 0.25f;
 constexpr std::int64_t kFirstSpinnerNumber = 10001;
+constexpr float kViewHeight = 377;
 
 std::uint8_t silhouetteOpacity(bool owned) { return owned ? 127 : 51; }
 
@@ -29,7 +30,9 @@ void BackpackGrid::add(engine::Node* parent, const std::vector<SpinnerModel>& ca
     container = engine::Layer::create();
     scrollView = engine::ScrollView::create();
     scrollView->setTouchEnabled(true);
-    scrollView->setViewSize(engine::Size(768, 394));
+    // Its top edge meets the separator's lower edge, so no row shows between the separator and
+    // the card slots above it.
+    scrollView->setViewSize(engine::Size(768, kViewHeight));
     scrollView->setInnerContainerSize(engine::Size(768, 1400));
     scrollView->setPosition(0, -400);
     scrollView->setDirection(engine::ScrollView::Direction::Vertical);

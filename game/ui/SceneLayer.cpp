@@ -99,3 +99,9 @@ std::uint8_t SceneLayer::getSpriteOpAtPoint(engine::Sprite* sprite, engine::Vec2
     texture->end();
     return getRenderTexturePointColor(texture.get(), engine::Vec2(0, 0)).a;
 }
+
+float SceneLayer::composedTop() const {
+    constexpr float kDesignHeight = 1366;
+    const float h = visibleSize.height;
+    return h > kDesignHeight ? (h + kDesignHeight) / 2 : h;
+}

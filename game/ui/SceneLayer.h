@@ -30,6 +30,11 @@ public:
     virtual void showRequestWaitLayer();
     virtual void hideRequestWaitLayer();
 
+    /// Where a layout measured down from the top begins: the visible top, or on a frame taller
+    /// than the design area the top of a design-high band in its middle, so that such a layout
+    /// fills the frame instead of leaving its lower part empty.
+    [[nodiscard]] float composedTop() const;
+
     engine::Layer* requestWaitLayer = nullptr;
     engine::Size visibleSize;
     engine::Vec2 visibleOrigin;

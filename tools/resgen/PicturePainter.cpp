@@ -253,12 +253,19 @@ void PicturePainter::digits(Canvas& c, const Params& p) const {
     const Rgba outline = p.color("outline", Rgba{0.35, 0.2, 0.0, 1});
     const double outlineRatio = p.number("outlineRatio", 0.09);
     cairo_set_font_face(cr, fonts_.faceFor("0"));
+    // Narrower glyphs than the face's ("condense" below 1) let tall digits fill narrow cells.
+    const double condense = p.number("condense", 1);
+    const auto setSize = [cr, condense](double s) {
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, s * condense, s);
+        cairo_set_font_matrix(cr, &m);
+    };
     // One size and one baseline for the whole strip, the largest at which every cell's glyphs,
     // outline included, stay inside the cell: a cut rectangle then never clips a neighbour.
     double size = p.number("fontSize", h);
     double baseline = 0;
     for (; size > 4; size -= 0.25) {
-        cairo_set_font_size(cr, size);
+        setSize(size);
         cairo_text_extents_t zero;
         cairo_text_extents(cr, "0", &zero);
         baseline = std::round(h / 2 + zero.height / 2);
@@ -275,7 +282,7 @@ void PicturePainter::digits(Canvas& c, const Params& p) const {
         }
         if (fits) break;
     }
-    cairo_set_font_size(cr, size);
+    setSize(size);
     for (const Cell& cell : cells) {
         cairo_text_extents_t e;
         cairo_text_extents(cr, cell.text.c_str(), &e);
@@ -620,7 +627,7 @@ void PicturePainter::about(Canvas& c, const Params& p) const {
     const double w = c.width();
     const double h = c.height();
     shapes::roundedRect(cr, 4, 4, w - 8, h - 8, 40);
-    shapes::fillVertical(cr, 0, h, Rgba{0.14, 0.18, 0.40, 0.97}, Rgba{0.06, 0.08, 0.2, 0.97}, true);
+    shapes::fillVertical(cr, 0, h, Rgba{0.14, 0.18, 0.40, 1}, Rgba{0.06, 0.08, 0.2, 1}, true);
     shapes::stroke(cr, kGold, 6);
     SpinnerLook look{Rgba{0.95, 0.35, 0.2, 1}, Rgba{1.0, 0.8, 0.2, 1}, 0, 3};
     spinners_.draw(cr, w / 2 - 90, 40, 180, look);

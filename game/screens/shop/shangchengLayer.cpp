@@ -112,7 +112,7 @@ bool shangchengLayer::init() {
 
 void shangchengLayer::onEnter() {
     SceneLayer::onEnter();
-    QuickC::addSprite("res/mall/zuanshishu_03.png", 668, visibleSize.height - 150, 1, this);
+    QuickC::addSprite("res/mall/zuanshishu_03.png", 668, composedTop() - 150, 1, this);
     // Only drawn: a count the 32 bits do not hold (or text) stays as it is stored.
     drawDiamondCount();
     createDiamondBuyLayer();
@@ -127,7 +127,7 @@ engine::Layer* shangchengLayer::addPage(const char* otherTab, float otherTabX, c
                                         bool toBoxPage) {
     auto* page = engine::Layer::create();
     addChild(page, 3);
-    const float tabY = visibleSize.height - kTabRow;
+    const float tabY = composedTop() - kTabRow;
     engine::Menu* other = QuickC::addMenuImage(
         otherTab, otherTab, otherTabX, tabY, 1, page,
         [this, page, toBoxPage](engine::Ref*) {
@@ -224,7 +224,7 @@ void shangchengLayer::drawDiamondCount() {
     }
     DigitRow::remove(diamondDigitSprites);
     diamondDigitSprites =
-        DigitRow::add(count, "res/mall/zuanshishu.png", 22, 40, 698, visibleSize.height - 150, 2, this);
+        DigitRow::add(count, "res/mall/zuanshishu.png", 22, 40, 698, composedTop() - 150, 2, this);
 }
 
 void shangchengLayer::requestBuy(int packIndex) {
@@ -234,7 +234,7 @@ void shangchengLayer::requestBuy(int packIndex) {
 void shangchengLayer::playSuccessAni(int packIndex) {
     if (packIndex < 0 || packIndex >= 4) return;
     const float h = visibleSize.height;
-    const engine::Vec2 tab(kDiamondTabX, h - kTabRow);
+    const engine::Vec2 tab(kDiamondTabX, composedTop() - kTabRow);
     for (int i = 0; i < kPacks[packIndex].flyingDiamonds; ++i) {
         engine::Sprite* diamond = QuickC::addSprite("mall/zuanshi02.png", 384, h / 2 - 130, 30, this);
         if (!diamond) return;

@@ -18,6 +18,7 @@
 #include "engine/event/Touch.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/LayerColor.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/ProgressTimer.h"
@@ -40,7 +41,11 @@ constexpr float kPickedScale = 0.3f;
 // Half the side of the square around a grid picture that takes a tap.
 constexpr float kCellHalf = 62;
 constexpr float kCellSide = 125;
-constexpr float kHintMargin = 20;
+constexpr float kHintMargin = 24;
+constexpr float kHintPadding = 16;
+constexpr const char* kHintPlate = "hintPlate";
+// Black text on it has a contrast of about 19 : 1.
+constexpr engine::Color4B kHintPlateColour{250, 246, 234, 255};
 
 // Every owned spinner shows in the grid, in play or not: any of them can be upgraded.
 bool owned(const SpinnerModel& model) { return model.isUnLocked; }
@@ -276,15 +281,31 @@ void shengjiLayer::showTishiLabel(const std::string& text, int, int, const std::
     } else {
         tishiLabel = QuickC::addLabelTTF(text, 384, visibleSize.height / 2, this, 40, 10, fontFile);
         if (!tishiLabel) return;
+        // The plate fades with the text.
+        tishiLabel->setCascadeOpacityEnabled(true);
     }
-    // The long English hints are wider than the screen at size 40: shrink them to fit.
-    const float width = tishiLabel->getContentSize().width;
-    const float room = visibleSize.width - 2 * kHintMargin;
-    tishiLabel->setScale(width > room ? room / width : 1.0f);
+    placeHintPlate();
     tishiLabel->setOpacity(0);
     tishiLabel->stopAllActions();
     tishiLabel->runAction(engine::Sequence::create(engine::FadeIn::create(0.1f), engine::DelayTime::create(1.0f),
                                                    engine::FadeOut::create(0.3f)));
+}
+
+void shengjiLayer::placeHintPlate() {
+    // The black text would be lost on the dark screen and the spinner: a light plate lies
+    // behind every glyph, and the long hints shrink until the plate keeps clear of the edges.
+    const engine::Size text = tishiLabel->getContentSize();
+    const engine::Size plate(text.width + 2 * kHintPadding, text.height + 2 * kHintPadding);
+    const float room = visibleSize.width - 2 * kHintMargin;
+    tishiLabel->setScale(plate.width > room ? room / plate.width : 1.0f);
+    if (tishiLabel->getChildByName(kHintPlate) == nullptr) {
+        auto* light = engine::LayerColor::create(kHintPlateColour);
+        light->setName(kHintPlate);
+        tishiLabel->addChild(light, -1);
+    }
+    engine::Node* light = tishiLabel->getChildByName(kHintPlate);
+    light->setContentSize(plate);
+    light->setPosition(-kHintPadding, -kHintPadding);
 }
 
 void shengjiLayer::BackpacksInit() {

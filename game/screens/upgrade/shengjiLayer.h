@@ -93,6 +93,8 @@ public:
     int languageIndex = 1;
 
 private:
+    /// Sizes the light plate behind the hint to its text and fits both between the margins.
+    void placeHintPlate();
     /// The white flash, the particles, the badge and the node that drains the gold.
     void addUpgradeEffects();
     /// The button, its mask and the progress bar.

@@ -58,7 +58,7 @@ void WelcomePage::onEnter() {
 }
 
 void WelcomePage::showlayer01() {
-    const float h = visibleHeight;
+    const float h = composedTop();
     page1Layer = addPage(this, 1);
     const char* const pictures[] = {"zi01_03.png", "zi02_03.png", "zi03_03.png"};
     const float revealAt[] = {2.0f, 4.6f, 7.6f};
@@ -91,7 +91,7 @@ void WelcomePage::showlayer01() {
 }
 
 void WelcomePage::showlayer02() {
-    const float h = visibleHeight;
+    const float h = composedTop();
     page2Layer = addPage(this, 1);
     struct Drop {
         const char* picture;
@@ -104,7 +104,7 @@ void WelcomePage::showlayer02() {
         {"zi06_03.png", 4.5f, Vec2(384, h - 993)},
     };
     // Out of sight above the top until it drops, however tall the frame.
-    const float above = std::max(1600.0f, h + 234);
+    const float above = std::max(1600.0f, visibleHeight + 234);
     for (const Drop& drop : drops) {
         engine::Sprite* picture = QuickC::addSprite(words(drop.picture), drop.place.x, above, 2, page2Layer);
         if (!picture) continue;

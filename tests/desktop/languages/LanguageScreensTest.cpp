@@ -84,11 +84,13 @@ TEST_P(LanguageScreens, ShowTheirWordsInTheLanguage) {
         DataHandle::getInstance()->setCurrentDiamondNum(60);
     });
     const float mid = top_ / 2;
+    // The shop lays out from the top of a design-high band in the middle of a taller frame.
+    const float shopTop = top_ > 1366 ? (top_ + 1366) / 2 : top_;
     std::string script = "wait 1\n" + look("home");
     script += tap(230.4f, top_ - 46) + tap(384, 180, 0.3f) + look("upgrade-refusal");
     script += tap(537.6f, top_ - 46) + look("achievements");
     script += tap(691.2f, top_ - 46) + tap(192, mid + 40, 0.3f) + look("shop-dialog");
-    script += tap(526, mid - 100, 0.3f) + tap(566, top_ - 250, 0.3f) + tap(192, mid + 40, 0.3f) + look("shop-props-dialog");
+    script += tap(526, mid - 100, 0.3f) + tap(566, shopTop - 250, 0.3f) + tap(192, mid + 40, 0.3f) + look("shop-props-dialog");
     script += tap(526, mid - 100, 0.3f) + tap(76.8f, top_ - 46) + tap(40, top_ - 200) + look("settings");
     script += tap(384, mid - 250) + look("about");
     PlayerOptions o = options(GetParam().width, GetParam().height);

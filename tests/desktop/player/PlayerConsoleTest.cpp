@@ -40,6 +40,9 @@ protected:
         PlayerTest::SetUp();
         prepare([] { DataHandle::getInstance()->getBackpackInfoFromPlist(); });
         std::ofstream(dir_ / "data/Backpack.plist", std::ios::trunc) << "not a property list";
+        // Past the first 5 s request for the server time, then until its reply, which comes in
+        // real time while the script runs flat out, is handled.
+        script_ = writeScript("wait 6\nsettle\n");
     }
     // Runs the binary with `extra` options; its standard error.
     std::string run(const std::vector<std::string>& extra) const {
@@ -56,9 +59,7 @@ protected:
     std::string log() const { return contents(dir_ / "data/whirligo.log"); }
 
     testing_support::TimeServerProcess server_{WHIRLIGO_TIMESERVER, {}};
-    // Past the first 5 s request for the server time, then until its reply, which comes in real
-    // time while the script runs flat out, is handled.
-    std::string script_ = writeScript("wait 6\nsettle\n");
+    std::string script_;
 };
 
 TEST_F(PlayerConsole, ShowsOnlyWarningsWhileTheLogFileKeepsEveryLine) {
@@ -74,6 +75,26 @@ TEST_F(PlayerConsole, ShowsOnlyWarningsWhileTheLogFileKeepsEveryLine) {
     EXPECT_GE(count(text, " info    当前服务器时间:"), 1u) << text;
     EXPECT_EQ(count(text, " warning DataHandle: '" + (dir_ / "data/Backpack.plist").string() + "' could not be read"), 1u)
         << text;
+}
+
+// A game past the guide that has not yet written the gift timer's file, as a player who quits
+// soon after the guide leaves it: a swipe, every screen, the time service's replies. Nothing on
+// the console, this start or the next.
+TEST_F(PlayerConsole, AnOrdinaryGamePrintsNothing) {
+    ASSERT_GT(server_.port(), 0);
+    fs::remove(dir_ / "data/Backpack.plist");
+    ASSERT_FALSE(fs::exists(dir_ / "data/Time.plist"));
+    std::string script = "wait 1\nswipe 600 833 300 833 0.1\nwait 6\nsettle\n";
+    for (const char* x : {"230.4", "384", "537.6", "691.2", "76.8"}) {
+        script += "tap " + std::string(x) + " 1320\nwait 1\n";
+    }
+    script += "tap 40 1166\nwait 1\ntap 60 1316\nwait 1\nsettle\n";
+    script_ = writeScript(script);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(run({}), "");
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "data/Time.plist"));
 }
 
 TEST_F(PlayerConsole, VerbosePrintsEveryLine) {

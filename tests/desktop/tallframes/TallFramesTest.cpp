@@ -3,6 +3,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "data/DataHandle.h"
 #include "desktop/PlayerTest.h"
 #include "engine/base/Director.h"
+#include "screens/language/SetLanguageLayer.h"
 #include "support/DumpJson.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +70,37 @@ void collectButtons(const rapidjson::Value& node, float sx, float sy, std::vecto
     }
     if (!node.HasMember("children")) return;
     for (const auto& child : node["children"].GetArray()) collectButtons(child, sx, sy, out);
+}
+
+/// A label a player reads: its text and box in design coordinates, and whether it lies in a
+/// scroll view (which clips it, so it may be scrolled out of the frame).
+struct TextBox {
+    std::string text;
+    Box box;
+    bool scrolled;
+};
+
+void collectLabels(const rapidjson::Value& node, float sx, float sy, bool scrolled, std::vector<TextBox>& out) {
+    if (!node["visible"].GetBool() || node["opacity"].GetInt() == 0) return;
+    sx *= node["scale"][0].GetFloat();
+    sy *= node["scale"][1].GetFloat();
+    const std::string kind = node["kind"].GetString();
+    scrolled = scrolled || kind == "ScrollView";
+    if (kind == "Label" && node.HasMember("text") && node["text"].GetStringLength() > 0) {
+        const float w = node["size"][0].GetFloat() * sx;
+        const float h = node["size"][1].GetFloat() * sy;
+        const float left = node["world"][0].GetFloat() - node["anchor"][0].GetFloat() * w;
+        const float bottom = node["world"][1].GetFloat() - node["anchor"][1].GetFloat() * h;
+        out.push_back({node["text"].GetString(), Box{left, bottom, left + w, bottom + h}, scrolled});
+    }
+    if (!node.HasMember("children")) return;
+    for (const auto& child : node["children"].GetArray()) collectLabels(child, sx, sy, scrolled, out);
+}
+
+// Overlap beyond a rounding's worth on both axes.
+bool overlap(const Box& a, const Box& b) {
+    const float e = 1;
+    return a.left < b.right - e && b.left < a.right - e && a.bottom < b.top - e && b.bottom < a.top - e;
 }
 
 bool hasKind(const rapidjson::Value& root, const std::string& kind) {
@@ -163,6 +196,28 @@ protected:
         }
     }
 
+    /// A script that opens every screen of a game past the guide in turn, looking at each as
+    /// `prefix` + its name.
+    std::string everyScreen(const std::string& prefix) {
+        const auto look = [&](const std::string& name) { return this->look(prefix + name); };
+        std::string script = "wait 0.5\n" + look("home");
+        script += "swipe " + at(600, middle() + 150) + " " + at(300, middle() + 150) + " 0.1\nwait 3\n";
+        const char* const screens[] = {"upgrade", "boxes", "achievements", "shop"};
+        for (int i = 1; i <= 4; ++i) {
+            const float x = 76.8f * static_cast<float>(2 * i + 1);
+            script += "tap " + at(x, top() - 46) + "\nwait 0.5\n" + look(screens[i - 1]);
+        }
+        script += "tap " + at(76.8f, top() - 46) + "\nwait 0.5\n";
+        script += "tap " + at(40, top() - 200) + "\nwait 0.5\n" + look("settings");
+        script += "tap " + at(164, middle()) + "\nwait 0.5\n" + look("language");
+        script += "tap " + at(60, top() - 50) + "\nwait 0.3\ntap " + at(60, top() - 50) + "\nwait 0.3\n";
+        script += "tap " + at(698, top() - 180) + "\nwait 0.3\n";
+        script += "tap " + at(230.4f, 50) + "\nwait 0.5\n" + look("slot-offer");
+        script += "tap " + at(526, middle() - 100) + "\nwait 0.3\n";
+        script += "tap " + at(384, 113) + "\nwait 0.5\n" + look("drawer");
+        return script;
+    }
+
     [[nodiscard]] rapidjson::Document dumpOf(const std::string& name) const {
         return testing_support::readJsonFile(path(name + ".json"));
     }
@@ -182,19 +237,7 @@ TEST_P(TallFrames, EveryScreenFitsAndAnswersTouchesWhereItShows) {
         data()->setCardslotInfoToPlist(0, "isSlotUnLocked", true);
         data()->setCardslotInfoToPlist(1, "isCanUnLocked", true);
     });
-    std::string script = "wait 0.5\n" + look("home");
-    script += "swipe " + at(600, middle() + 150) + " " + at(300, middle() + 150) + " 0.1\nwait 3\n";
-    const char* const screens[] = {"upgrade", "boxes", "achievements", "shop"};
-    for (int i = 1; i <= 4; ++i) script += "tap " + at(76.8f * static_cast<float>(2 * i + 1), top() - 46) + "\nwait 0.5\n" + look(screens[i - 1]);
-    script += "tap " + at(76.8f, top() - 46) + "\nwait 0.5\n";
-    script += "tap " + at(40, top() - 200) + "\nwait 0.5\n" + look("settings");
-    script += "tap " + at(164, middle()) + "\nwait 0.5\n" + look("language");
-    script += "tap " + at(60, top() - 50) + "\nwait 0.3\ntap " + at(60, top() - 50) + "\nwait 0.3\n";
-    script += "tap " + at(698, top() - 180) + "\nwait 0.3\n";
-    script += "tap " + at(230.4f, 50) + "\nwait 0.5\n" + look("slot-offer");
-    script += "tap " + at(526, middle() - 100) + "\nwait 0.3\n";
-    script += "tap " + at(384, 113) + "\nwait 0.5\n" + look("drawer");
-    run(script);
+    run(everyScreen(""));
     checkLooks();
 
     const char* const kinds[] = {"Home", "shengjiLayer", "kaixiangLayer", "chengjiuLayer", "shangchengLayer",
@@ -212,6 +255,63 @@ TEST_P(TallFrames, EveryScreenFitsAndAnswersTouchesWhereItShows) {
     EXPECT_GT(data()->getAllSpinnerGold(), 1000);  // the swipe turned the spinner
     EXPECT_EQ(data()->getCurrentAutoSpeedPropNum(), 0);
     EXPECT_FALSE(data()->getCardslotInfoFromPlist()[1].isSlotUnLocked);
+    engine::Director::destroyInstance();
+}
+
+// Every screen in each of the seven languages, a refused upgrade's hint among them: each text a
+// player reads lies wholly in the frame (or in its scroll view) and overlaps no other.
+class TallFramesText : public TallFrames {};
+
+TEST_P(TallFramesText, EveryTextFitsTheFrameAndItsNeighboursInEveryLanguage) {
+    for (int language = 0; language < 7; ++language) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        fs::remove_all(dir_ / "data");
+        fs::create_directories(dir_ / "data");
+        prepare([language] {
+            SetLanguageLayer::setLanguage(language);
+            data()->setAllSpinnerGold(10);
+            data()->setCurrentDiamondNum(60);
+            data()->setCardslotInfoToPlist(1, "isCanUnLocked", true);
+        });
+        looks_.clear();
+        const std::string prefix = "text-" + std::to_string(language) + "-";
+        std::string script = everyScreen(prefix);
+        // The drawer closes first: open, it lifts the function menu out of the frame.
+        script += "tap " + at(384, 513) + "\nwait 0.5\ntap " + at(230.4f, top() - 46) + "\nwait 0.5\n";
+        script += "tap " + at(384, 180) + "\nwait 0.3\n" + look(prefix + "upgrade-hint");
+        run(script);
+        const Box frame{0, visible_.y0, 768, visible_.y0 + visible_.height};
+        for (const std::string& name : looks_) {
+            SCOPED_TRACE(name);
+            std::vector<TextBox> texts;
+            collectLabels(dumpOf(name), 1, 1, false, texts);
+            if (name.find("hint") != std::string::npos) {
+                // The hint (the upgrade's price of 100 gold), on its plate, keeps clear of the sides.
+                const auto hint = std::find_if(texts.begin(), texts.end(),
+                                               [](const TextBox& t) { return t.text.find("100") != std::string::npos; });
+                ASSERT_NE(hint, texts.end());
+                EXPECT_GE(hint->box.left, 24);
+                EXPECT_LE(hint->box.right, 768 - 24);
+            }
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const TextBox& t = texts[i];
+                const float e = 0.5f;
+                // The open drawer lifts the function menu, captions and all, wholly out of the
+                // frame; a text cut by the frame's edge is still a fault.
+                const bool liftedOut = name.ends_with("drawer") && t.box.bottom >= frame.top;
+                if (!t.scrolled && !liftedOut) {
+                    EXPECT_TRUE(t.box.left >= frame.left - e && t.box.right <= frame.right + e &&
+                                t.box.bottom >= frame.bottom - e && t.box.top <= frame.top + e)
+                        << "\"" << t.text << "\" at [" << t.box.left << ", " << t.box.bottom << ", " << t.box.right
+                        << ", " << t.box.top << "]";
+                }
+                for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                    EXPECT_FALSE(overlap(t.box, texts[j].box))
+                        << "\"" << t.text << "\" and \"" << texts[j].text << "\"";
+                }
+            }
+        }
+    }
     engine::Director::destroyInstance();
 }
 
@@ -250,6 +350,13 @@ TEST_P(TallFrames, TheWelcomePagesAndTheGuideFit) {
 INSTANTIATE_TEST_SUITE_P(Frames, TallFrames,
                          ::testing::Values(Frame{1080, 2340}, Frame{1080, 2400}, Frame{720, 1600}, Frame{1440, 3200},
                                            Frame{768, 1024}, Frame{432, 768}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// A small phone, a tall one and a tablet: the other tall frames lay out as the tall one.
+INSTANTIATE_TEST_SUITE_P(Frames, TallFramesText,
+                         ::testing::Values(Frame{1080, 2340}, Frame{768, 1024}, Frame{432, 768}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

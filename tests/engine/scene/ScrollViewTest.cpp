@@ -336,3 +336,44 @@ TEST_F(ScrollViewTouch, ChildrenGoIntoTheContainerAndAreClippedToTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bar runs along the view's right edge: a tenth of its height per tenth of the content shown,
+// at the top with the content's top shown, at the bottom with its bottom shown.
+TEST_F(ScrollViewTouch, TheScrollBarShowsWhereTheViewStandsInTheContent) {
+    Renderer& renderer = Director::getInstance()->getRenderer();
+    const engine::View* screen = Director::getInstance()->getView();
+    auto lit = [&](Vec2 design) {
+        const Vec2 p = screen->designToFrame(design);
+        return (renderer.framePixel(static_cast<int>(p.x), static_cast<int>(p.y)) & 0xffffffu) != 0;
+    };
+    // The view spans x 100 to 500 and y 200 to 500; the bar, about 88 long, lies at x 490 to 496,
+    // 4 clear of the view's ends.
+    struct Case {
+        const char* what;
+        float percent;
+        bool enabled;
+        float innerHeight;
+        bool top, bottom;
+    };
+    const Case cases[] = {
+        {"the content's top shown", 0, true, 1000, true, false},
+        {"its bottom shown", 100, true, 1000, false, true},
+        {"bars switched off", 0, false, 1000, false, false},
+        {"content that fits", 0, true, 300, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view_->setInnerContainerSize(Size(400, c.innerHeight));
+        view_->setScrollBarEnabled(c.enabled);
+        view_->scrollToPercentVertical(c.percent, 0, false);
+        renderer.render(*scene_);
+        EXPECT_EQ(lit(Vec2(493, 455)), c.top);
+        EXPECT_EQ(lit(Vec2(493, 245)), c.bottom);
+        EXPECT_FALSE(lit(Vec2(480, 455)));
+        EXPECT_FALSE(lit(Vec2(493, 350)));
+    }
+}
+
+}  // namespace

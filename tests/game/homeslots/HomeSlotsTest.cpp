@@ -143,7 +143,16 @@ TEST(HomeSlots, BackpackStripLaysOutEveryModelInRowsOfFive) {
     EXPECT_EQ(view->getParent(), home);
     EXPECT_EQ(view->getLocalZOrder(), 3);
     EXPECT_EQ(view->getPosition(), Vec2(0, -400));
-    EXPECT_EQ(view->getViewSize(), engine::Size(768, 394));
+    EXPECT_EQ(view->getViewSize(), engine::Size(768, 377));
+    // However far it scrolls, no row shows above the separator's lower edge, under the slots.
+    const engine::Sprite* separator = nullptr;
+    for (engine::Node* child : home->getChildren()) {
+        auto* sprite = dynamic_cast<engine::Sprite*>(child);
+        if (sprite && sprite->getFileName() == "res/mainInterFace/fengexian_02.png") separator = sprite;
+    }
+    ASSERT_NE(separator, nullptr);
+    EXPECT_LE(view->getPositionY() + view->getViewSize().height,
+              separator->getPositionY() - separator->getContentSize().height / 2);
     EXPECT_EQ(view->getInnerContainerSize(), engine::Size(768, 1400));
     EXPECT_EQ(view->getDirection(), engine::ScrollView::Direction::Vertical);
     EXPECT_TRUE(view->isTouchEnabled());

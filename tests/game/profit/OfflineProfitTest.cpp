@@ -81,12 +81,24 @@ protected:
                                    stage.writableDir() / "Language.plist");
         data()->setIsGuideFinish(true);
         for (int slot = 0; slot < s.occupied; ++slot) putInSlot(slot, std::to_string(10002 + slot));
+        if (s.occupied <= 3) data()->setCardslotInfoToPlist(3, "isCanUnLocked", true);
         data()->setServerTime(s.stamp);
         data()->setHangUpProfit(s.purse);
         data()->setAllSpinnerGold(static_cast<double>(s.gold));
         home = stage.startHome();
         ASSERT_NE(home, nullptr);
         h = home->visibleSize.height;
+        holdSlotSpinners();
+    }
+
+    // The slot spinners stand still: while a reply comes in real time, a busy machine runs many
+    // more frames than an idle one, and turning spinners would earn gold in each of them. Slot 3
+    // is offered from the start, so that its offer, due after 5 s of play with four spinners
+    // owned, does not rebuild the row and set them turning again.
+    void holdSlotSpinners() {
+        for (const CardslotDataHandle& slot : home->cardSlots) {
+            if (slot.spinnerNode) slot.spinnerNode->stopAllActions();
+        }
     }
 
     // Pumps frames (in real time, for the loopback replies) until `done`; false after 20 s.
@@ -291,15 +303,15 @@ TEST_F(Profit, ReturningTwiceQuicklyAddsAlmostNothingTheSecondTime) {
     EXPECT_EQ(data()->getAllSpinnerGold(), 1036);
 }
 
-TEST_F(Profit, TheSlotCountIsTakenWhenThePayoutIsArmed) {
-    // One spinner when armed: 300 s a gold, even after two more are placed.
+TEST_F(Profit, TheSlotsOccupiedWhenTheTimeAwayIsPaidCount) {
+    // One spinner at the start; two more placed before leaving earn while away: 100 s a gold.
     start({.occupied = 1, .stamp = "", .network = false, .server = {}});
     putInSlot(1, "10003");
     putInSlot(2, "10004");
     home->addOrRefreshSlots();
     awayFor(3600);
     ASSERT_EQ(dialogs().size(), 1u);
-    EXPECT_EQ(data()->getHangUpProfit(), 12);
+    EXPECT_EQ(data()->getHangUpProfit(), 36);
 }
 
 TEST_F(Profit, ANegativePurseCountsAsEmpty) {
@@ -320,6 +332,7 @@ TEST_F(Profit, APayoutLostWithTheAppIsShownAgainAtTheNextStart) {
     // The app dies with the dialog up: a new Home screen on the same store.
     stage.run(Home::createScene());
     home = stage.startHome();
+    holdSlotSpinners();
     ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
     EXPECT_EQ(dialogText(), std::string(kPayout) + "36");
     EXPECT_EQ(dialogs().size(), 1u);
@@ -343,6 +356,22 @@ TEST_F(Profit, ASecondReturnReplacesTheOpenDialogAndPaysTheWholePurseOnce) {
     EXPECT_EQ(data()->getAllSpinnerGold(), 142);
     EXPECT_EQ(data()->getHangUpProfit(), 0);
     EXPECT_TRUE(dialogs().empty());
+}
+
+TEST_F(Profit, AStampAskedForBeforeTheGameWentAwayDoesNotSwallowTheTimeAway) {
+    // The service fails, so each reply stores the stage's clock as it is when the reply is handled.
+    start({.stamp = "2026-1-1 11:0:0", .gold = 70, .server = {"--status", "500"}});
+    ASSERT_TRUE(stage.framesUntil([&] { return !dialogs().empty(); }));
+    ASSERT_TRUE(settle());
+    // The income tick asks for the time to refresh the stamp, and the game goes away before
+    // the reply is handled: it comes back, in order, just before the payout's own reply.
+    home->serverTimeTimer = 5;
+    stage.frames(1);
+    awayFor(3600);
+    ASSERT_TRUE(stage.framesUntil([&] { return dialogText() == std::string(kPayout) + "72"; })) << dialogText();
+    EXPECT_TRUE(stage.logged("server time: a reply asked before the game went away; not stored"));
+    pressOk();
+    EXPECT_EQ(data()->getAllSpinnerGold(), 142);
 }
 
 struct AwayCase {

@@ -126,12 +126,22 @@ TEST_F(Settings, TheSwitchChangesItsPictureTheStoredFlagAndTheEffectsVolume) {
     }
 }
 
-TEST_F(Settings, AfterARestartTheSwitchShowsTheStoredFlagAndLeavesTheVolumeAlone) {
-    data().setIsPlayEffect(true);
-    audio().setEffectsVolume(0.25f);
-    open();
-    expectSwitchShows(kSoundOn);
-    EXPECT_EQ(audio().getEffectsVolume(), 0.25f);
+// The audio engine starts at full volume; the stored flag, not the engine, decides what plays.
+TEST_F(Settings, AfterARestartTheSwitchAndTheEffectsVolumeFollowTheStoredFlag) {
+    struct Case {
+        bool stored;
+        const char* picture;
+        float volume;
+    };
+    for (const Case c : {Case{false, kSoundOff, 0.0f}, Case{true, kSoundOn, 1.0f}}) {
+        SCOPED_TRACE(c.picture);
+        data().setIsPlayEffect(c.stored);
+        audio().setEffectsVolume(0.25f);
+        open();
+        expectSwitchShows(c.picture);
+        EXPECT_EQ(audio().getEffectsVolume(), c.volume);
+        stage.run(engine::Scene::create());
+    }
 }
 
 TEST_F(Settings, BackRemovesTheScreenAndTheFunctionMenuWorksAgain) {

@@ -241,6 +241,12 @@ TEST_F(Shop, BoxesBoughtRaiseTheBoxCountAndItsHistoryWhichTheAchievementsCount) 
     EXPECT_EQ(data().getHistoryAllBoxNum(), 33);
     EXPECT_EQ(data().getCurrentDiamondNum(), 10);
     EXPECT_EQ(counter(shop), "10");
+    // Home's box count, drawn over the shop under the boxes button, shows them by the next frame.
+    stage.frames(1);
+    std::string shown;
+    for (const engine::Sprite* s : home->boxNumSprites)
+        shown += static_cast<char>('0' + static_cast<int>(s->getTextureRect().origin.x / 18));
+    EXPECT_EQ(shown, "33");
 
     home->jumpToFunctionInterface(3);
     stage.frames(1);

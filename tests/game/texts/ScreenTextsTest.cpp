@@ -75,7 +75,7 @@ SetUpLayer* openSettings(Home* home) {
 void openShopCard(testing_support::GameStage& stage, Home* home, bool propsPage, int card) {
     data()->setCurrentDiamondNum(60);
     openFunction(home, 4, stage);
-    if (propsPage) stage.tap(onHome(home, Vec2(566, H(home) - 250)));
+    if (propsPage) stage.tap(onHome(home, Vec2(566, home->composedTop() - 250)));
     stage.frames(1);
     const float x = card % 2 == 0 ? 192.0f : 576.0f;
     const float y = card < 2 ? H(home) / 2 + 40 : H(home) / 2 - 300;
