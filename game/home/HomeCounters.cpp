@@ -16,6 +16,8 @@ constexpr const char* kBoxDigitStrip = "res/openBox/xiangzisuh.png";
 constexpr float kPropDigitScale = 1.5f;
 constexpr float kBoxDigitScale = 1.3f;
 constexpr int kBoxCountLimit = 9999;
+// Below the Boxes tab's lower edge, so that the count stays clear of the tab's caption.
+constexpr float kBoxCountBelowTop = 106;
 
 // A row of equal digit cells centred on `centreX`, most significant digit first.
 void drawDigitRow(std::vector<engine::Sprite*>& sprites, int count, const char* strip, int cellWidth, int cellHeight,
@@ -51,7 +53,7 @@ void Home::changeBoxTishiNumUI(int count) {
         count = kBoxCountLimit;
     }
     drawDigitRow(boxNumSprites, drawableCount(count, "changeBoxTishiNumUI"), kBoxDigitStrip, 18, 24, 420,
-                 visibleSize.height - 92, 21, this);
+                 visibleSize.height - kBoxCountBelowTop, 21, this);
     for (engine::Sprite* digit : boxNumSprites) digit->setScale(kBoxDigitScale);
 }
 

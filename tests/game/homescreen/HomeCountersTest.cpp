@@ -188,7 +188,7 @@ TEST_P(BoxCount, DrawsAtTheBoxLabelAndClampsAt9999) {
     std::vector<Cell> cells;
     for (std::size_t j = 0; j < c.xs.size(); ++j)
         cells.push_back({c.xs[j], "res/openBox/xiangzisuh.png", Rect(static_cast<float>(c.digits[j] * 18), 0, 18, 24)});
-    expectRow(home->boxNumSprites, cells, home->visibleSize.height - 92, 21, home);
+    expectRow(home->boxNumSprites, cells, home->visibleSize.height - 106, 21, home);
     EXPECT_EQ(stage.logged("箱子只能购买9999"), c.clamped);
 }
 
