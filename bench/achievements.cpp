@@ -16,8 +16,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // One whole frame (update and render) of the achievements screen over the Home screen while a
 // finger drags its list up and down, state.range(2) design units a frame over 20 frames each
-// way. `damaged_px` is the frame's pixels drawn again, per frame: what a drag costs grows with
-// it.
+// way. Per frame, `damaged_px` is the frame's pixels that changed, and of the list's content
+// `drawn_px` the pixels drawn again and `moved_px` those moved instead: what a drag costs beyond
+// painting the view grows with the drawn ones.
 void BM_AchievementsScrollFrame(benchmark::State& state) {
     const engine::Size frameSize(static_cast<float>(state.range(0)), static_cast<float>(state.range(1)));
     bench_support::GameBench bench(frameSize);
@@ -47,6 +48,8 @@ void BM_AchievementsScrollFrame(benchmark::State& state) {
     }
     const auto* cpu = dynamic_cast<const engine::CairoRenderer*>(&director->getRenderer());
     double damaged = 0;
+    double drawn = 0;
+    double moved = 0;
     int frame = 1;
     for (auto _ : state) {
         // Up for 20 frames, down for 20, within the list's range.
@@ -56,9 +59,13 @@ void BM_AchievementsScrollFrame(benchmark::State& state) {
         director->mainLoop(kFrame);
         if (cpu) {
             for (const engine::PixelRect& r : cpu->lastDamage()) damaged += static_cast<double>(r.area());
+            drawn += static_cast<double>(cpu->lastContentDrawn());
+            moved += static_cast<double>(cpu->lastContentMoved());
         }
     }
     state.counters["damaged_px"] = benchmark::Counter(damaged, benchmark::Counter::kAvgIterations);
+    state.counters["drawn_px"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+    state.counters["moved_px"] = benchmark::Counter(moved, benchmark::Counter::kAvgIterations);
     events.touchEnded(0, engine::Vec2(384, 500));
 }
 BENCHMARK(BM_AchievementsScrollFrame)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,11 @@ public:
     [[nodiscard]] std::uint32_t framePixel(int x, int y) const override;
     /// Writes the last frame as a PNG file.
     bool saveFrame(const std::string& path) const override;
-    /// The frame-buffer rectangles the last render drew; empty when the frame did not change.
+    /// The frame-buffer rectangles the last render changed; empty when the frame did not change.
     [[nodiscard]] const std::vector<PixelRect>& lastDamage() const { return lastDamage_; }
+    /// Pixels of a scrolled view's content the last render drew again, and those it moved.
+    [[nodiscard]] long long lastContentDrawn() const { return lastContentDrawn_; }
+    [[nodiscard]] long long lastContentMoved() const { return lastContentMoved_; }
     /// The next render draws the whole frame.
     void invalidate() { wholeFrame_ = true; }
 
@@ -172,9 +176,40 @@ private:
     void submit(Command command);
     void record(Command command);
     void execute(cairo_t* cr, const Command& command) const;
-    [[nodiscard]] DamageRegion findDamage() const;
-    [[nodiscard]] std::vector<Band> planBands(const DamageRegion& damage) const;
-    void playBack(const Band& band, const DamageRegion& damage) const;
+    /// Content under a whole-pixel clip whose commands all moved by the same whole pixels since
+    /// the last frame (or none): commands [begin, end) now, from prevBegin then.
+    struct Scroll {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::size_t prevBegin = 0;
+        int dx = 0;
+        int dy = 0;
+        PixelRect clip;
+    };
+    /// A scrolled view's content drawn alone over transparency, into a picture of the view's
+    /// size that wraps around at its edges: a scroll moves its origin and draws only what came
+    /// into view, and the frame paints it over what lies under the view.
+    struct ScrollLayer {
+        cairo_surface_t* surface = nullptr;
+        PixelRect view;
+        /// The layer pixel under the view's top-left corner.
+        int originX = 0;
+        int originY = 0;
+        /// The frame whose content it holds.
+        unsigned frame = 0;
+    };
+    [[nodiscard]] std::optional<Scroll> findScroll() const;
+    /// Whether `now` draws what `before` drew, moved by (dx, dy) device pixels.
+    [[nodiscard]] static bool movedBy(const Command& before, const Command& now, double dx, double dy);
+    void updateLayer(const Scroll& scroll);
+    /// Draws the content over `rect` of the view (pixels from its top-left) into the layer.
+    void drawIntoLayer(const Scroll& scroll, const PixelRect& rect);
+    void paintLayer(cairo_t* cr) const;
+    /// With a scroll, its content counts as unchanged.
+    [[nodiscard]] DamageRegion findDamage(const Scroll* scroll) const;
+    [[nodiscard]] std::vector<Band> planBands(const std::vector<PixelRect>& rects) const;
+    /// With a scroll, its content is painted from the layer.
+    void playBack(const Band& band, const std::vector<PixelRect>& damage, const Scroll* scroll) const;
     /// A whole picture filtered, or copied on whole pixels faded or added: drawn by AffineBlit
     /// outside clips and groups.
     [[nodiscard]] static bool drawnByBlit(const Command& command);
@@ -195,6 +230,9 @@ private:
     std::vector<Scope> scopes_;
     bool wholeFrame_ = true;
     std::vector<PixelRect> lastDamage_;
+    long long lastContentDrawn_ = 0;
+    long long lastContentMoved_ = 0;
+    ScrollLayer layer_;
     std::map<const Node*, StencilMask> stencils_;
     /// Clips and groups recorded and not yet closed.
     int openScopes_ = 0;

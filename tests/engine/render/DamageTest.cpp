@@ -19,6 +19,7 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "support/FrameCompare.h"
 #include "support/Stage.h"
@@ -317,4 +318,94 @@ TEST(Damage, OnlyWhatChangedIsDrawn) {
     EXPECT_GE(bounds.x1, 425);
     EXPECT_LE(bounds.y0, 75);
     EXPECT_GE(bounds.y1, 125);
+}
+
+// A dragged list over a backdrop that stays: frames drawn from the kept content layer, moved and
+// with only the strip that came into view drawn, against whole frames of the same state. The
+// content is translucent, filtered, turned, clipped within and written; a picture lies over the
+// view; steps are small, large, sideways, still, past a whole view, off whole pixels, and one
+// comes with a change inside the list.
+TEST(Damage, AScrolledListEqualsAWholeFrame) {
+    testing_support::Stage stage;
+    engine::Scene* scene = engine::Scene::create();
+    stage.run(scene);
+    engine::RefPtr<Texture2D> backdrop = stripes(96, 170, 11);
+    Sprite* back = Sprite::createWithTexture(backdrop.get());
+    back->setScale(8);
+    back->setPosition(384, 683);
+    scene->addChild(back);
+    auto* view = engine::ScrollView::create(engine::Size(600, 900));
+    view->setDirection(engine::ScrollView::Direction::Both);
+    view->setPosition(80, 250);
+    view->setInnerContainerSize(engine::Size(900, 3000));
+    scene->addChild(view);
+    std::vector<engine::RefPtr<Texture2D>> pictures;
+    for (int i = 0; i < 3; ++i) pictures.emplace_back(stripes(200 + 40 * i, 120, 20 + static_cast<unsigned>(i)));
+    std::vector<Sprite*> rows;
+    for (int i = 0; i < 16; ++i) {
+        Sprite* row = Sprite::createWithTexture(pictures[static_cast<std::size_t>(i % 3)].get());
+        row->setPosition(static_cast<float>(150 + 37 * (i % 5)), static_cast<float>(100 + 180 * i));
+        row->setOpacity(i % 4 == 0 ? 200 : 255);
+        if (i % 5 == 1) row->setScale(1.5f);
+        if (i % 7 == 2) row->setRotation(17);
+        view->addChild(row);
+        rows.push_back(row);
+        if (auto* label = engine::Label::createWithTTF("Row " + std::to_string(i), "fonts/Arial.ttf", 36)) {
+            label->setPosition(row->getPosition() + Vec2(0, 70));
+            view->addChild(label);
+        }
+    }
+    auto* fill = engine::LayerColor::create(Color4B(200, 80, 40, 128), 300, 200);
+    fill->setPosition(400, 1300);
+    view->addChild(fill);
+    auto* inner = engine::ScrollView::create(engine::Size(200, 150));
+    inner->setPosition(500, 600);
+    inner->addChild(Sprite::createWithTexture(pictures[1].get()));
+    view->addChild(inner);
+    Sprite* over = Sprite::createWithTexture(pictures[0].get());
+    over->setPosition(384, 300);
+    scene->addChild(over);
+
+    auto* director = engine::Director::getInstance();
+    director->setRenderingEnabled(true);
+    auto& kept = dynamic_cast<CairoRenderer&>(director->getRenderer());
+    CairoRenderer whole(1);
+    // Steps of the offset and whether the frame moves the content layer and draws a strip:
+    // not the first step, one past the view, off whole pixels or with the list changed, nor the
+    // step after one that did not move the layer.
+    struct Step {
+        float dx;
+        float dy;
+        bool strip;
+    };
+    const std::vector<Step> steps{{0, 1, false},   {0, 7, true},     {0, -3, true}, {0, 40, true},
+                                  {0, 0, false},   {0, 12, true},    {5, 9, true},  {-30, 0, true},
+                                  {0, -2, true},   {0, -1000, false}, {0, 0.5f, false}, {0, 4, false},
+                                  {0, 6, true},    {0, -6, false},   {0, 250, false}, {0, 3, true}};
+    view->setContentOffset(Vec2(-100, -1500));
+    // Both renderers draw steadily sized pictures from copies made at that size.
+    stage.frames(2);
+    whole.render(*scene);
+    int layered = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i == 13) rows[5]->setColor(Color3B(90, 200, 120));
+        const Vec2 from = view->getContentOffset();
+        view->setContentOffset(from + Vec2(steps[i].dx, steps[i].dy));
+        ASSERT_EQ(view->getContentOffset().y - from.y, std::max(steps[i].dy, -2100 - from.y));
+        stage.frames(1);
+        whole.invalidate();
+        whole.render(*scene);
+        ASSERT_LE(testing_support::worstChannel(kept, whole), 3);
+        if (steps[i].strip) {
+            EXPECT_GT(kept.lastContentMoved(), 0);
+            EXPECT_EQ(kept.lastContentDrawn(), 600 * static_cast<long long>(std::abs(steps[i].dy)) +
+                                                   900 * static_cast<long long>(std::abs(steps[i].dx)) -
+                                                   static_cast<long long>(std::abs(steps[i].dx * steps[i].dy)));
+            ++layered;
+        } else {
+            EXPECT_EQ(kept.lastContentMoved(), 0);
+        }
+    }
+    EXPECT_EQ(layered, 9);
 }
