@@ -252,9 +252,14 @@ DamageRegion CairoRenderer::findDamage(const Scroll* scroll) const {
     std::vector<DamageMark> before;
     before.reserve(previous_.size());
     for (std::size_t i = 0; i < previous_.size(); ++i) {
-        if (!previous_[i].draws()) continue;
-        const bool scrolled = scroll && i >= scroll->prevBegin && i < scroll->prevBegin + (scroll->end - scroll->begin);
-        before.push_back(mark(scrolled ? commands_[scroll->begin + (i - scroll->prevBegin)] : previous_[i]));
+        if (scroll && i >= scroll->prevBegin && i < scroll->prevEnd) {
+            if (i > scroll->prevBegin) continue;
+            for (std::size_t k = scroll->begin; k < scroll->end; ++k) {
+                if (commands_[k].draws()) before.push_back(mark(commands_[k]));
+            }
+            continue;
+        }
+        if (previous_[i].draws()) before.push_back(mark(previous_[i]));
     }
     std::vector<DamageMark> now;
     now.reserve(commands_.size());
@@ -285,6 +290,11 @@ std::size_t closing(const Commands& commands, std::size_t open) {
         if (depth == 0) return i;
     }
     return commands.size();
+}
+
+PixelRect boxOf(float left, float top, float right, float bottom) {
+    auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1e9f, 1e9f)); };
+    return PixelRect{whole(std::floor(left)), whole(std::floor(top)), whole(std::ceil(right)), whole(std::ceil(bottom))};
 }
 
 PixelRect moved(const PixelRect& r, int dx, int dy) { return PixelRect{r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy}; }
@@ -345,41 +355,106 @@ std::optional<CairoRenderer::Scroll> CairoRenderer::findScroll() const {
         i = end;
         if (clip.kind != K::ClipRect || end == at + 1) continue;
         const std::optional<PixelRect> box = wholeBox(clip.ctm, clip.rect);
-        if (!box) continue;
+        if (!box || box->intersect(frame).empty()) continue;
         const auto before = std::find_if(previous_.begin(), previous_.end(), [&clip](const Command& c) {
             return c.kind == K::ClipRect && c.signature == clip.signature;
         });
         if (before == previous_.end()) continue;
         const auto prevAt = static_cast<std::size_t>(before - previous_.begin());
-        const std::size_t count = end - at - 1;
-        if (closing<std::vector<Command>, K>(previous_, prevAt) != prevAt + 1 + count) continue;
-        // The shift, from the first content command that moved.
-        double dx = 0, dy = 0;
-        for (std::size_t k = 1; k <= count && dx == 0 && dy == 0; ++k) {
-            const Command& b = previous_[prevAt + k];
-            const Command& n = commands_[at + k];
-            dx = n.ctm.x0 - b.ctm.x0;
-            dy = n.ctm.y0 - b.ctm.y0;
-            if (near(dx, 0) && near(dy, 0)) {
-                dx = n.rect.origin.x - b.rect.origin.x;
-                dy = n.rect.origin.y - b.rect.origin.y;
-            }
-            if (near(dx, 0) && near(dy, 0)) dx = dy = 0;
-        }
-        if (!isWhole(dx) || !isWhole(dy)) continue;
-        // Painted over transparency and then over the rest, the content gives the same pixels
-        // only when all of it covers (Porter-Duff over is associative).
-        bool all = true;
-        for (std::size_t k = 1; k <= count && all; ++k) {
-            const Command& n = commands_[at + k];
-            all = n.kind != K::BeginGroup && n.kind != K::EndGroup && !n.additive && movedBy(previous_[prevAt + k], n, dx, dy);
-        }
-        if (!all) continue;
-        const PixelRect view = box->intersect(frame);
-        if (view.empty()) continue;
-        return Scroll{at + 1, end, prevAt + 1, static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)), view};
+        const std::size_t prevEnd = closing<std::vector<Command>, K>(previous_, prevAt);
+        if (prevEnd == previous_.size()) continue;
+        Scroll scroll{at + 1, end, prevAt + 1, prevEnd, 0, 0, box->intersect(frame), {}};
+        if (findShift(scroll)) return scroll;
     }
     return std::nullopt;
+}
+
+bool CairoRenderer::findShift(Scroll& scroll) const {
+    using K = Command::Kind;
+    const auto covers = [](const Command& c) { return c.kind != K::BeginGroup && c.kind != K::EndGroup && !c.additive; };
+    if (!std::all_of(commands_.begin() + static_cast<std::ptrdiff_t>(scroll.begin),
+                     commands_.begin() + static_cast<std::ptrdiff_t>(scroll.end), covers) ||
+        !std::all_of(previous_.begin() + static_cast<std::ptrdiff_t>(scroll.prevBegin),
+                     previous_.begin() + static_cast<std::ptrdiff_t>(scroll.prevEnd), covers)) {
+        return false;
+    }
+    // The shift, tried from pictures drawn once then and now (a written label, say).
+    std::map<const cairo_surface_t*, std::pair<int, std::size_t>> pictures;
+    for (std::size_t k = scroll.prevBegin; k < scroll.prevEnd; ++k) {
+        if (!previous_[k].surface) continue;
+        auto& seen = pictures[previous_[k].surface];
+        ++seen.first;
+        seen.second = k;
+    }
+    constexpr int kTries = 8;
+    int tried = 0;
+    for (std::size_t f = scroll.begin; f < scroll.end && tried < kTries; ++f) {
+        const Command& now = commands_[f];
+        const auto it = now.surface ? pictures.find(now.surface) : pictures.end();
+        if (it == pictures.end() || it->second.first != 1) continue;
+        const Command& b = previous_[it->second.second];
+        ++tried;
+        double dx = now.ctm.x0 - b.ctm.x0;
+        double dy = now.ctm.y0 - b.ctm.y0;
+        if (near(dx, 0) && near(dy, 0)) {
+            dx = now.rect.origin.x - b.rect.origin.x;
+            dy = now.rect.origin.y - b.rect.origin.y;
+        }
+        if (near(dx, 0) && near(dy, 0)) dx = dy = 0;
+        if (!isWhole(dx) || !isWhole(dy) || !movedBy(b, now, dx, dy)) continue;
+        scroll.dx = static_cast<int>(std::lround(dx));
+        scroll.dy = static_cast<int>(std::lround(dy));
+        // Still content must be the same throughout: the frame then keeps its pixels.
+        if (alignedAfterShift(scroll) && (scroll.dx != 0 || scroll.dy != 0 || scroll.changed.empty())) return true;
+    }
+    return false;
+}
+
+// Pairs the content's commands in order, each with one that drew it moved by the shift. A
+// pixel away from every unpaired command sees the same commands as the pixel it came from, in
+// the same order: it keeps its colour. Those unpaired (come into view, gone out of it, or
+// drawn otherwise) are drawn again where they lie now and where they came from.
+bool CairoRenderer::alignedAfterShift(Scroll& scroll) const {
+    // How far ahead a pairing is looked for past commands that came or went.
+    constexpr std::size_t kResync = 16;
+    scroll.changed.clear();
+    const auto same = [&](std::size_t b, std::size_t n) {
+        return b < scroll.prevEnd && n < scroll.end && movedBy(previous_[b], commands_[n], scroll.dx, scroll.dy);
+    };
+    const auto changed = [&](const Command& c, int dx, int dy) {
+        if (!c.draws()) return false;
+        const PixelRect box = moved(boxOf(c.left, c.top, c.right, c.bottom), dx, dy).intersect(scroll.clip);
+        if (!box.empty()) scroll.changed.push_back(box);
+        return true;
+    };
+    std::size_t b = scroll.prevBegin;
+    std::size_t n = scroll.begin;
+    while (b < scroll.prevEnd || n < scroll.end) {
+        if (same(b, n)) {
+            ++b;
+            ++n;
+            continue;
+        }
+        // The nearest pairing again: after commands that came, or after commands that went.
+        std::size_t added = b == scroll.prevEnd ? scroll.end - n : 0;
+        std::size_t gone = n == scroll.end ? scroll.prevEnd - b : 0;
+        for (std::size_t k = 1; k <= kResync && added == 0 && gone == 0; ++k) {
+            if (same(b, n + k)) added = k;
+            if (same(b + k, n)) gone = k;
+        }
+        if (added > 0 && (gone == 0 || added <= gone)) {
+            for (; added > 0; --added) {
+                if (!changed(commands_[n++], 0, 0)) return false;
+            }
+        } else if (gone > 0) {
+            for (; gone > 0; --gone) {
+                if (!changed(previous_[b++], scroll.dx, scroll.dy)) return false;
+            }
+        } else if (!changed(commands_[n++], 0, 0) || !changed(previous_[b++], scroll.dx, scroll.dy)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -397,8 +472,10 @@ void CairoRenderer::updateLayer(const Scroll& scroll) {
         if (layer_.surface) cairo_surface_destroy(layer_.surface);
         layer_.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     }
+    long long changed = 0;
+    for (const PixelRect& r : scroll.changed) changed += r.area();
     const bool current = sized && layer_.view == scroll.clip && layer_.frame + 1 == frameCount_ &&
-                         std::abs(scroll.dx) < w && std::abs(scroll.dy) < h;
+                         std::abs(scroll.dx) < w && std::abs(scroll.dy) < h && 2 * changed < static_cast<long long>(w) * h;
     layer_.view = scroll.clip;
     layer_.frame = frameCount_;
     if (!current) {
@@ -414,7 +491,8 @@ void CairoRenderer::updateLayer(const Scroll& scroll) {
     const PixelRect columns = scroll.dx > 0 ? PixelRect{0, 0, scroll.dx, h} : PixelRect{w + scroll.dx, 0, w, h};
     drawIntoLayer(scroll, rows);
     drawIntoLayer(scroll, columns.intersect(PixelRect{0, rows.y0 == 0 ? rows.y1 : 0, w, rows.y0 == 0 ? h : rows.y0}));
-    lastContentDrawn_ = rows.area() + static_cast<long long>(std::abs(scroll.dx)) * (h - std::abs(scroll.dy));
+    for (const PixelRect& r : scroll.changed) drawIntoLayer(scroll, moved(r, -scroll.clip.x0, -scroll.clip.y0));
+    lastContentDrawn_ = rows.area() + static_cast<long long>(std::abs(scroll.dx)) * (h - std::abs(scroll.dy)) + changed;
     lastContentMoved_ = static_cast<long long>(w) * h - lastContentDrawn_;
 }
 

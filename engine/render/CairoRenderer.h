@@ -177,14 +177,18 @@ private:
     void record(Command command);
     void execute(cairo_t* cr, const Command& command) const;
     /// Content under a whole-pixel clip whose commands all moved by the same whole pixels since
-    /// the last frame (or none): commands [begin, end) now, from prevBegin then.
+    /// the last frame (or none), but for those that came into view or left it: commands
+    /// [begin, end) now, [prevBegin, prevEnd) then.
     struct Scroll {
         std::size_t begin = 0;
         std::size_t end = 0;
         std::size_t prevBegin = 0;
+        std::size_t prevEnd = 0;
         int dx = 0;
         int dy = 0;
         PixelRect clip;
+        /// Frame pixels of the content drawn otherwise than moved.
+        std::vector<PixelRect> changed;
     };
     /// A scrolled view's content drawn alone over transparency, into a picture of the view's
     /// size that wraps around at its edges: a scroll moves its origin and draws only what came
@@ -199,6 +203,9 @@ private:
         unsigned frame = 0;
     };
     [[nodiscard]] std::optional<Scroll> findScroll() const;
+    /// Sets the scroll's shift if its content moved as a whole; false otherwise.
+    [[nodiscard]] bool findShift(Scroll& scroll) const;
+    [[nodiscard]] bool alignedAfterShift(Scroll& scroll) const;
     /// Whether `now` draws what `before` drew, moved by (dx, dy) device pixels.
     [[nodiscard]] static bool movedBy(const Command& before, const Command& now, double dx, double dy);
     void updateLayer(const Scroll& scroll);

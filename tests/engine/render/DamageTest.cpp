@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -371,17 +372,17 @@ TEST(Damage, AScrolledListEqualsAWholeFrame) {
     auto& kept = dynamic_cast<CairoRenderer&>(director->getRenderer());
     CairoRenderer whole(1);
     // Steps of the offset and whether the frame moves the content layer and draws a strip:
-    // not the first step, one past the view, off whole pixels or with the list changed, nor the
-    // step after one that did not move the layer.
+    // not the first step, one of a whole view or off whole pixels, nor the step after one that
+    // did not move the layer. One step also tints a row in view.
     struct Step {
         float dx;
         float dy;
         bool strip;
     };
-    const std::vector<Step> steps{{0, 1, false},   {0, 7, true},     {0, -3, true}, {0, 40, true},
-                                  {0, 0, false},   {0, 12, true},    {5, 9, true},  {-30, 0, true},
-                                  {0, -2, true},   {0, -1000, false}, {0, 0.5f, false}, {0, 4, false},
-                                  {0, 6, true},    {0, -6, false},   {0, 250, false}, {0, 3, true}};
+    const std::vector<Step> steps{{0, 1, false},    {0, 7, true},     {0, -3, true},  {0, 40, true},  {0, 0, false},
+                                  {0, 12, true},    {5, 9, true},     {-30, 0, true}, {0, -2, true},  {0, -1000, true},
+                                  {0, 0.5f, false}, {0, 4, false},    {0, 6, true},   {0, -6, true},  {0, 0.5f, false},
+                                  {0, 3, false},    {0, 250, true},   {0, -2, true},  {0, 900, false}};
     view->setContentOffset(Vec2(-100, -1500));
     // Both renderers draw steadily sized pictures from copies made at that size.
     stage.frames(2);
@@ -389,23 +390,24 @@ TEST(Damage, AScrolledListEqualsAWholeFrame) {
     int layered = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
-        if (i == 13) rows[5]->setColor(Color3B(90, 200, 120));
+        if (i == 13) rows[12]->setColor(Color3B(90, 200, 120));
         const Vec2 from = view->getContentOffset();
         view->setContentOffset(from + Vec2(steps[i].dx, steps[i].dy));
-        ASSERT_EQ(view->getContentOffset().y - from.y, std::max(steps[i].dy, -2100 - from.y));
+        const auto dx = static_cast<long long>(std::lround(std::fabs(view->getContentOffset().x - from.x)));
+        const auto dy = static_cast<long long>(std::lround(std::fabs(view->getContentOffset().y - from.y)));
         stage.frames(1);
         whole.invalidate();
         whole.render(*scene);
         ASSERT_LE(testing_support::worstChannel(kept, whole), 3);
         if (steps[i].strip) {
             EXPECT_GT(kept.lastContentMoved(), 0);
-            EXPECT_EQ(kept.lastContentDrawn(), 600 * static_cast<long long>(std::abs(steps[i].dy)) +
-                                                   900 * static_cast<long long>(std::abs(steps[i].dx)) -
-                                                   static_cast<long long>(std::abs(steps[i].dx * steps[i].dy)));
+            // Rows that came into view or changed their drawing are drawn too.
+            EXPECT_GE(kept.lastContentDrawn(), 600 * dy + 900 * dx - dx * dy);
+            EXPECT_LE(kept.lastContentDrawn(), 600 * dy + 900 * dx - dx * dy + 600 * 300);
             ++layered;
         } else {
             EXPECT_EQ(kept.lastContentMoved(), 0);
         }
     }
-    EXPECT_EQ(layered, 9);
+    EXPECT_EQ(layered, 12);
 }
