@@ -314,11 +314,6 @@ std::optional<PixelRect> uprightBox(const cairo_matrix_t& m, const Rect& r, bool
     return PixelRect{low(x0), low(y0), high(x1), high(y1)};
 }
 
-// The pixels of an upright rectangle on whole pixels; none when its edges fall inside pixels.
-std::optional<PixelRect> wholeBox(const cairo_matrix_t& m, const Rect& r) {
-    const std::optional<PixelRect> in = uprightBox(m, r, true);
-    return in && in == uprightBox(m, r, false) ? in : std::nullopt;
-}
 
 }  // namespace
 
@@ -354,7 +349,8 @@ std::optional<CairoRenderer::Scroll> CairoRenderer::findScroll() const {
         const std::size_t at = i;
         i = end;
         if (clip.kind != K::ClipRect || end == at + 1) continue;
-        const std::optional<PixelRect> box = wholeBox(clip.ctm, clip.rect);
+        // The layer covers every pixel the clip touches; the frame's clip still cuts it.
+        const std::optional<PixelRect> box = uprightBox(clip.ctm, clip.rect, false);
         if (!box || box->intersect(frame).empty()) continue;
         const auto before = std::find_if(previous_.begin(), previous_.end(), [&clip](const Command& c) {
             return c.kind == K::ClipRect && c.signature == clip.signature;
@@ -418,8 +414,11 @@ bool CairoRenderer::alignedAfterShift(Scroll& scroll) const {
     // How far ahead a pairing is looked for past commands that came or went.
     constexpr std::size_t kResync = 16;
     scroll.changed.clear();
+    // Still, a command must be the very same, as the frame then keeps its pixels.
+    const bool still = scroll.dx == 0 && scroll.dy == 0;
     const auto same = [&](std::size_t b, std::size_t n) {
-        return b < scroll.prevEnd && n < scroll.end && movedBy(previous_[b], commands_[n], scroll.dx, scroll.dy);
+        return b < scroll.prevEnd && n < scroll.end && movedBy(previous_[b], commands_[n], scroll.dx, scroll.dy) &&
+               (!still || previous_[b].signature == commands_[n].signature);
     };
     const auto changed = [&](const Command& c, int dx, int dy) {
         if (!c.draws()) return false;

@@ -217,8 +217,21 @@ void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransfor
     }
     const Size view = getViewSize();
     renderer.pushClipRect(parentTransform.after(getNodeToParentTransform()), Rect(0, 0, view.width, view.height));
-    Node::visit(renderer, parentTransform);
+    Node::visit(renderer, onWholePixels(renderer, parentTransform));
     renderer.popClip();
+}
+
+AffineTransform ScrollView::onWholePixels(const Renderer& renderer, const AffineTransform& parentTransform) const {
+    const AffineTransform& toDevice = renderer.designToDevice();
+    const AffineTransform toContainer = parentTransform.after(getNodeToParentTransform()).after(container_->getNodeToParentTransform());
+    const Vec2 origin = toDevice.apply(toContainer.apply(Vec2()));
+    const Vec2 rest(std::round(origin.x) - origin.x, std::round(origin.y) - origin.y);
+    // The device shift back in design units, through the upright part of the view's transform.
+    if (toDevice.b != 0 || toDevice.c != 0 || toDevice.a == 0 || toDevice.d == 0) return parentTransform;
+    AffineTransform moved = parentTransform;
+    moved.tx += rest.x / toDevice.a;
+    moved.ty += rest.y / toDevice.d;
+    return moved;
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {

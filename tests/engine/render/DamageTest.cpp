@@ -372,17 +372,17 @@ TEST(Damage, AScrolledListEqualsAWholeFrame) {
     auto& kept = dynamic_cast<CairoRenderer&>(director->getRenderer());
     CairoRenderer whole(1);
     // Steps of the offset and whether the frame moves the content layer and draws a strip:
-    // not the first step, one of a whole view or off whole pixels, nor the step after one that
-    // did not move the layer. One step also tints a row in view.
+    // not the first step nor one of a whole view. The content stays on whole pixels, so a half
+    // step moves it by one or none. One step also tints a row in view.
     struct Step {
         float dx;
         float dy;
         bool strip;
     };
-    const std::vector<Step> steps{{0, 1, false},    {0, 7, true},     {0, -3, true},  {0, 40, true},  {0, 0, false},
-                                  {0, 12, true},    {5, 9, true},     {-30, 0, true}, {0, -2, true},  {0, -1000, true},
-                                  {0, 0.5f, false}, {0, 4, false},    {0, 6, true},   {0, -6, true},  {0, 0.5f, false},
-                                  {0, 3, false},    {0, 250, true},   {0, -2, true},  {0, 900, false}};
+    const std::vector<Step> steps{{0, 1, false},    {0, 7, true},   {0, -3, true},  {0, 40, true},  {0, 0, false},
+                                  {0, 12, true},    {5, 9, true},   {-30, 0, true}, {0, -2, true},  {0, -1000, true},
+                                  {0, 0.5f, false}, {0, 4, true},   {0, 6, true},   {0, -6, true},  {0, 0.5f, true},
+                                  {0, 3, true},     {0, 250, true}, {0, -2, true},  {0, 900, false}};
     view->setContentOffset(Vec2(-100, -1500));
     // Both renderers draw steadily sized pictures from copies made at that size.
     stage.frames(2);
@@ -409,5 +409,5 @@ TEST(Damage, AScrolledListEqualsAWholeFrame) {
             EXPECT_EQ(kept.lastContentMoved(), 0);
         }
     }
-    EXPECT_EQ(layered, 12);
+    EXPECT_EQ(layered, 15);
 }
