@@ -6,7 +6,6 @@
 #endif
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "engine/base/Director.h"
@@ -223,9 +222,9 @@ void CairoRenderer::render(Node& root) {
     }
     if (!damage.empty()) {
         cairo_surface_flush(frame_);
-        const std::vector<Band> bands = planBands(damage.rects());
+        const std::vector<Band> bands = planBands(damage);
         const Scroll* from = layered ? &*scroll : nullptr;
-        workers_->run([&](int band) { playBack(bands[static_cast<std::size_t>(band)], damage.rects(), from); },
+        workers_->run([&](int band) { playBack(bands[static_cast<std::size_t>(band)], damage, from); },
                       static_cast<int>(bands.size()));
         cairo_surface_mark_dirty(frame_);
     }
@@ -299,21 +298,19 @@ PixelRect boxOf(float left, float top, float right, float bottom) {
 
 PixelRect moved(const PixelRect& r, int dx, int dy) { return PixelRect{r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy}; }
 
-// Device bounds of a rectangle drawn through an upright transform: the pixels it covers
-// whole (`inward`) or all it touches.
-std::optional<PixelRect> uprightBox(const cairo_matrix_t& m, const Rect& r, bool inward) {
+// The device pixels a rectangle drawn through an upright transform touches.
+std::optional<PixelRect> uprightBox(const cairo_matrix_t& m, const Rect& r) {
     if (m.xy != 0 || m.yx != 0) return std::nullopt;
     double x0 = r.getMinX(), y0 = r.getMinY(), x1 = r.getMaxX(), y1 = r.getMaxY();
     cairo_matrix_transform_point(&m, &x0, &y0);
     cairo_matrix_transform_point(&m, &x1, &y1);
     if (x0 > x1) std::swap(x0, x1);
     if (y0 > y1) std::swap(y0, y1);
-    const auto low = [inward](double v) { return static_cast<int>(inward ? std::ceil(v - 1e-3) : std::floor(v + 1e-3)); };
-    const auto high = [inward](double v) { return static_cast<int>(inward ? std::floor(v + 1e-3) : std::ceil(v - 1e-3)); };
     if (!(std::fabs(x0) < 1e8 && std::fabs(y0) < 1e8 && std::fabs(x1) < 1e8 && std::fabs(y1) < 1e8)) return std::nullopt;
+    const auto low = [](double v) { return static_cast<int>(std::floor(v + 1e-3)); };
+    const auto high = [](double v) { return static_cast<int>(std::ceil(v - 1e-3)); };
     return PixelRect{low(x0), low(y0), high(x1), high(y1)};
 }
-
 
 }  // namespace
 
@@ -350,7 +347,7 @@ std::optional<CairoRenderer::Scroll> CairoRenderer::findScroll() const {
         i = end;
         if (clip.kind != K::ClipRect || end == at + 1) continue;
         // The layer covers every pixel the clip touches; the frame's clip still cuts it.
-        const std::optional<PixelRect> box = uprightBox(clip.ctm, clip.rect, false);
+        const std::optional<PixelRect> box = uprightBox(clip.ctm, clip.rect);
         if (!box || box->intersect(frame).empty()) continue;
         const auto before = std::find_if(previous_.begin(), previous_.end(), [&clip](const Command& c) {
             return c.kind == K::ClipRect && c.signature == clip.signature;
@@ -555,14 +552,14 @@ constexpr double kBandWork = 400000;
 
 }  // namespace
 
-std::vector<CairoRenderer::Band> CairoRenderer::planBands(const std::vector<PixelRect>& damage) const {
+std::vector<CairoRenderer::Band> CairoRenderer::planBands(const DamageRegion& damage) const {
     const int height = cairo_image_surface_get_height(frame_);
     std::vector<double> rows(static_cast<std::size_t>(height) + 1, 0.0);
     auto spread = [&rows](const PixelRect& r, double perRow) {
         rows[static_cast<std::size_t>(r.y0)] += perRow;
         rows[static_cast<std::size_t>(r.y1)] -= perRow;
     };
-    for (const PixelRect& r : damage) {
+    for (const PixelRect& r : damage.rects()) {
         spread(r, r.x1 - r.x0);
         for (const Command& c : commands_) {
             if (!c.draws()) continue;
@@ -608,13 +605,13 @@ bool CairoRenderer::drawnByBlit(const Command& c) {
            c.pattern.xy == 0 && c.pattern.yx == 0 && whole(c.pattern.x0) && whole(c.pattern.y0);
 }
 
-void CairoRenderer::playBack(const Band& band, const std::vector<PixelRect>& damage, const Scroll* scroll) const {
+void CairoRenderer::playBack(const Band& band, const DamageRegion& damage, const Scroll* scroll) const {
     const int width = cairo_image_surface_get_width(frame_);
     const int stride = cairo_image_surface_get_stride(frame_);
     if (band.bottom <= band.top) return;
     const PixelRect rows{0, band.top, width, band.bottom};
     std::vector<PixelRect> rects;
-    for (const PixelRect& r : damage) {
+    for (const PixelRect& r : damage.rects()) {
         const PixelRect part = r.intersect(rows);
         if (!part.empty()) rects.push_back(part);
     }

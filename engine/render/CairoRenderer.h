@@ -27,8 +27,9 @@ class ProgramState;
 /// below while the scene is visited. A frame is first recorded as a list of commands on the
 /// main thread and compared with the previous frame's list: only the pixels under commands
 /// that changed, appeared or went are drawn again, into the kept frame buffer, in horizontal
-/// bands of about equal work, by worker threads when the work is worth waking them. Other
-/// targets are drawn at once.
+/// bands of about equal work, by worker threads when the work is worth waking them. A scrolled
+/// view's content is kept in a layer of its own, so that a scroll draws only what came into
+/// view. Other targets are drawn at once.
 class CairoRenderer : public Renderer {
 public:
     /// `threads` bands per frame; 0 picks from the processor count (at most 4), or from
@@ -176,8 +177,8 @@ private:
     void submit(Command command);
     void record(Command command);
     void execute(cairo_t* cr, const Command& command) const;
-    /// Content under a whole-pixel clip whose commands all moved by the same whole pixels since
-    /// the last frame (or none), but for those that came into view or left it: commands
+    /// Content under an upright clip whose commands all moved by the same whole pixels since the
+    /// last frame (or none), but for those that came into view, left it or changed: commands
     /// [begin, end) now, [prevBegin, prevEnd) then.
     struct Scroll {
         std::size_t begin = 0;
@@ -214,9 +215,9 @@ private:
     void paintLayer(cairo_t* cr) const;
     /// With a scroll, its content counts as unchanged.
     [[nodiscard]] DamageRegion findDamage(const Scroll* scroll) const;
-    [[nodiscard]] std::vector<Band> planBands(const std::vector<PixelRect>& rects) const;
+    [[nodiscard]] std::vector<Band> planBands(const DamageRegion& damage) const;
     /// With a scroll, its content is painted from the layer.
-    void playBack(const Band& band, const std::vector<PixelRect>& damage, const Scroll* scroll) const;
+    void playBack(const Band& band, const DamageRegion& damage, const Scroll* scroll) const;
     /// A whole picture filtered, or copied on whole pixels faded or added: drawn by AffineBlit
     /// outside clips and groups.
     [[nodiscard]] static bool drawnByBlit(const Command& command);
