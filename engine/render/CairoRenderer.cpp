@@ -371,7 +371,8 @@ bool CairoRenderer::findShift(Scroll& scroll) const {
                      previous_.begin() + static_cast<std::ptrdiff_t>(scroll.prevEnd), covers)) {
         return false;
     }
-    // The shift, tried from pictures drawn once then and now (a written label, say).
+    // The shift, tried from pictures drawn once then and now (a written label, say), else from
+    // the first picture now and each drawing of it then.
     std::map<const cairo_surface_t*, std::pair<int, std::size_t>> pictures;
     for (std::size_t k = scroll.prevBegin; k < scroll.prevEnd; ++k) {
         if (!previous_[k].surface) continue;
@@ -379,14 +380,23 @@ bool CairoRenderer::findShift(Scroll& scroll) const {
         ++seen.first;
         seen.second = k;
     }
-    constexpr int kTries = 8;
-    int tried = 0;
-    for (std::size_t f = scroll.begin; f < scroll.end && tried < kTries; ++f) {
-        const Command& now = commands_[f];
-        const auto it = now.surface ? pictures.find(now.surface) : pictures.end();
-        if (it == pictures.end() || it->second.first != 1) continue;
-        const Command& b = previous_[it->second.second];
-        ++tried;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    constexpr std::size_t kTries = 8;
+    for (std::size_t f = scroll.begin; f < scroll.end && pairs.size() < kTries; ++f) {
+        const auto it = commands_[f].surface ? pictures.find(commands_[f].surface) : pictures.end();
+        if (it != pictures.end() && it->second.first == 1) pairs.emplace_back(it->second.second, f);
+    }
+    const auto first = std::find_if(commands_.begin() + static_cast<std::ptrdiff_t>(scroll.begin),
+                                    commands_.begin() + static_cast<std::ptrdiff_t>(scroll.end),
+                                    [](const Command& c) { return c.surface != nullptr; });
+    for (std::size_t k = scroll.prevBegin; k < scroll.prevEnd && pairs.size() < 2 * kTries; ++k) {
+        if (first != commands_.end() && previous_[k].surface == first->surface) {
+            pairs.emplace_back(k, static_cast<std::size_t>(first - commands_.begin()));
+        }
+    }
+    for (const auto& [then, at] : pairs) {
+        const Command& b = previous_[then];
+        const Command& now = commands_[at];
         double dx = now.ctm.x0 - b.ctm.x0;
         double dy = now.ctm.y0 - b.ctm.y0;
         if (near(dx, 0) && near(dy, 0)) {

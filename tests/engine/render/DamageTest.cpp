@@ -411,3 +411,43 @@ TEST(Damage, AScrolledListEqualsAWholeFrame) {
     }
     EXPECT_EQ(layered, 15);
 }
+
+// On a frame smaller than the design a design unit is no whole number of pixels; the list's
+// container is put on whole pixels, so that a drag still moves the layer.
+TEST(Damage, AListScrolledOnAScaledFrameMovesItsLayer) {
+    testing_support::Stage stage(engine::Size(432, 768));
+    engine::Scene* scene = engine::Scene::create();
+    stage.run(scene);
+    engine::RefPtr<Texture2D> backdrop = stripes(96, 170, 5);
+    Sprite* back = Sprite::createWithTexture(backdrop.get());
+    back->setScale(8);
+    back->setPosition(384, 683);
+    scene->addChild(back);
+    auto* view = engine::ScrollView::create(engine::Size(768, 1274));
+    view->setInnerContainerSize(engine::Size(768, 3000));
+    scene->addChild(view);
+    engine::RefPtr<Texture2D> row = stripes(700, 150, 9);
+    for (int i = 0; i < 16; ++i) {
+        Sprite* s = Sprite::createWithTexture(row.get());
+        s->setPosition(384, static_cast<float>(90 + 180 * i));
+        view->addChild(s);
+    }
+    auto* director = engine::Director::getInstance();
+    director->setRenderingEnabled(true);
+    auto& kept = dynamic_cast<CairoRenderer&>(director->getRenderer());
+    CairoRenderer whole(1);
+    view->setContentOffset(Vec2(0, -1000));
+    stage.frames(2);
+    whole.render(*scene);
+    int layered = 0;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        view->setContentOffset(view->getContentOffset() + Vec2(0, i < 6 ? 10.0f : -7.0f));
+        stage.frames(1);
+        whole.invalidate();
+        whole.render(*scene);
+        ASSERT_LE(testing_support::worstChannel(kept, whole), 3);
+        layered += kept.lastContentMoved() > 0 ? 1 : 0;
+    }
+    EXPECT_GE(layered, 10);
+}
