@@ -16,8 +16,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // One whole frame (update and render) of the achievements screen over the Home screen while a
 // finger drags its list up and down, state.range(2) design units a frame over 20 frames each
-// way. `damaged_px` is the frame's pixels drawn again, per frame: what a drag costs grows with
-// it.
+// way. Per frame, `damaged_px` is the frame's pixels that changed, and of the list's content
+// `drawn_px` the pixels drawn again and `moved_px` those moved instead: what a drag costs beyond
+// painting the view grows with the drawn ones. With state.range(3) set, the reference: every
+// frame drawn whole.
 void BM_AchievementsScrollFrame(benchmark::State& state) {
     const engine::Size frameSize(static_cast<float>(state.range(0)), static_cast<float>(state.range(1)));
     bench_support::GameBench bench(frameSize);
@@ -45,28 +47,38 @@ void BM_AchievementsScrollFrame(benchmark::State& state) {
         state.SkipWithError("the list did not scroll");
         return;
     }
-    const auto* cpu = dynamic_cast<const engine::CairoRenderer*>(&director->getRenderer());
+    auto* cpu = dynamic_cast<engine::CairoRenderer*>(&director->getRenderer());
     double damaged = 0;
+    double drawn = 0;
+    double moved = 0;
     int frame = 1;
     for (auto _ : state) {
         // Up for 20 frames, down for 20, within the list's range.
         const int phase = ++frame % 40;
         const auto y = static_cast<float>(500 + state.range(2) * (phase < 20 ? phase : 40 - phase));
         events.touchMoved(0, engine::Vec2(384, y));
+        if (cpu && state.range(3) != 0) cpu->invalidate();
         director->mainLoop(kFrame);
         if (cpu) {
             for (const engine::PixelRect& r : cpu->lastDamage()) damaged += static_cast<double>(r.area());
+            drawn += static_cast<double>(cpu->lastContentDrawn());
+            moved += static_cast<double>(cpu->lastContentMoved());
         }
     }
     state.counters["damaged_px"] = benchmark::Counter(damaged, benchmark::Counter::kAvgIterations);
+    state.counters["drawn_px"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+    state.counters["moved_px"] = benchmark::Counter(moved, benchmark::Counter::kAvgIterations);
     events.touchEnded(0, engine::Vec2(384, 500));
 }
 BENCHMARK(BM_AchievementsScrollFrame)
-    ->Args({768, 1366, 2})
-    ->Args({768, 1366, 6})
-    ->Args({768, 1366, 15})
-    ->Args({432, 768, 10})
-    ->Args({1080, 2340, 10})
+    ->Args({768, 1366, 2, 0})
+    ->Args({768, 1366, 6, 0})
+    ->Args({768, 1366, 15, 0})
+    ->Args({768, 1366, 6, 1})
+    ->Args({432, 768, 10, 0})
+    ->Args({432, 768, 10, 1})
+    ->Args({1080, 2340, 10, 0})
+    ->Args({1080, 2340, 10, 1})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

@@ -226,10 +226,15 @@ WHIRLIGO_AVX2 __m256i weight(__m256i position) {
     return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
 }
 
-// The samples at su, sv (16.16, less half a texel) of texels t00..t11 blended into d.
-WHIRLIGO_AVX2 __m256i blend(__m256i su, __m256i sv, __m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i d, const Run& r) {
+// The samples at su, sv (16.16, less half a texel) of texels t00..t11.
+WHIRLIGO_AVX2 Split sample(__m256i su, __m256i sv, __m256i t00, __m256i t10, __m256i t01, __m256i t11) {
     const __m256i wy = weight(sv);
-    Split s = lerp(lerp(split(t00), split(t01), wy), lerp(split(t10), split(t11), wy), weight(su));
+    return lerp(lerp(split(t00), split(t01), wy), lerp(split(t10), split(t11), wy), weight(su));
+}
+
+// The samples blended into d.
+WHIRLIGO_AVX2 __m256i blend(__m256i su, __m256i sv, __m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i d, const Run& r) {
+    Split s = sample(su, sv, t00, t10, t01, t11);
     if (r.alpha < 255) {
         const __m256i f = _mm256_set1_epi16(static_cast<short>(r.alpha));
         s = {scale(s.lo, f), scale(s.hi, f)};
@@ -302,6 +307,8 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
     const __m256i fill = _mm256_set1_epi32(p.opaque ? static_cast<int>(0xff000000u) : 0);
     const __m256i stride = _mm256_set1_epi32(p.stride);
     const auto* base = reinterpret_cast<const long long*>(p.pixels);
+    const bool covers = r.alpha == 255 && !r.additive;
+    const __m256i opaqueAlpha = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     while (r.count >= 8) {
         const __m256i su = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.u), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.du))), half);
         const __m256i sv = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.v), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.dv))), half);
@@ -327,8 +334,12 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, Run& r) {
         gatherPairs(base, at, fill, t00, t10);
         gatherPairs(base, below, fill, t01, t11);
         const __m256i any = _mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11));
-        if (!_mm256_testz_si256(any, any)) {
-            auto* out = reinterpret_cast<__m256i*>(r.out);
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(t00, t10), _mm256_and_si256(t01, t11));
+        auto* out = reinterpret_cast<__m256i*>(r.out);
+        if (covers && _mm256_testc_si256(all, opaqueAlpha)) {
+            // Opaque texels sample to opaque pixels, which cover what lies under them exactly.
+            _mm256_storeu_si256(out, join(sample(su, sv, t00, t10, t01, t11)));
+        } else if (!_mm256_testz_si256(any, any)) {
             _mm256_storeu_si256(out, blend(su, sv, t00, t10, t01, t11, _mm256_loadu_si256(out), r));
         }
         r.u += 8 * r.du;

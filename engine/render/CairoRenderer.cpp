@@ -184,6 +184,7 @@ CairoRenderer::~CairoRenderer() {
     for (auto& [key, variant] : variants_) cairo_surface_destroy(variant.surface);
     for (auto& target : targets_) cairo_destroy(target.cr);
     if (frame_) cairo_surface_destroy(frame_);
+    if (layer_.surface) cairo_surface_destroy(layer_.surface);
 }
 
 void CairoRenderer::ensureFrame(int width, int height) {
@@ -205,12 +206,26 @@ void CairoRenderer::render(Node& root) {
     root.visit(*this, AffineTransform::identity());
     popTarget();
 
-    const DamageRegion damage = findDamage();
+    const std::optional<Scroll> scroll = wholeFrame_ ? std::nullopt : findScroll();
+    DamageRegion damage = findDamage(scroll ? &*scroll : nullptr);
     wholeFrame_ = false;
+    lastContentDrawn_ = 0;
+    lastContentMoved_ = 0;
+    const bool layered = scroll && (scroll->dx != 0 || scroll->dy != 0);
+    if (layered) {
+        updateLayer(*scroll);
+        damage.add(static_cast<float>(scroll->clip.x0), static_cast<float>(scroll->clip.y0),
+                   static_cast<float>(scroll->clip.x1), static_cast<float>(scroll->clip.y1));
+        damage.simplify();
+    } else if (scroll && layer_.frame + 1 == frameCount_) {
+        layer_.frame = frameCount_;
+    }
     if (!damage.empty()) {
         cairo_surface_flush(frame_);
         const std::vector<Band> bands = planBands(damage);
-        workers_->run([&](int band) { playBack(bands[static_cast<std::size_t>(band)], damage); }, static_cast<int>(bands.size()));
+        const Scroll* from = layered ? &*scroll : nullptr;
+        workers_->run([&](int band) { playBack(bands[static_cast<std::size_t>(band)], damage, from); },
+                      static_cast<int>(bands.size()));
         cairo_surface_mark_dirty(frame_);
     }
     lastDamage_ = damage.rects();
@@ -224,7 +239,7 @@ void CairoRenderer::render(Node& root) {
 // A pixel outside every bound of an unmatched command sees the same commands, in the same
 // order and under the same clips, as in the last frame: it keeps its colour. Matching keeps
 // the order by only ever pairing a command with a later one of the last frame.
-DamageRegion CairoRenderer::findDamage() const {
+DamageRegion CairoRenderer::findDamage(const Scroll* scroll) const {
     const int width = cairo_image_surface_get_width(frame_);
     const int height = cairo_image_surface_get_height(frame_);
     if (wholeFrame_) {
@@ -232,15 +247,309 @@ DamageRegion CairoRenderer::findDamage() const {
         damage.addFrame();
         return damage;
     }
-    const auto marks = [](const std::vector<Command>& commands) {
-        std::vector<DamageMark> out;
-        out.reserve(commands.size());
-        for (const Command& c : commands) {
-            if (c.draws()) out.push_back(DamageMark{c.signature, c.left, c.top, c.right, c.bottom});
+    const auto mark = [](const Command& c) { return DamageMark{c.signature, c.left, c.top, c.right, c.bottom}; };
+    std::vector<DamageMark> before;
+    before.reserve(previous_.size());
+    for (std::size_t i = 0; i < previous_.size(); ++i) {
+        if (scroll && i >= scroll->prevBegin && i < scroll->prevEnd) {
+            if (i > scroll->prevBegin) continue;
+            for (std::size_t k = scroll->begin; k < scroll->end; ++k) {
+                if (commands_[k].draws()) before.push_back(mark(commands_[k]));
+            }
+            continue;
         }
-        return out;
+        if (previous_[i].draws()) before.push_back(mark(previous_[i]));
+    }
+    std::vector<DamageMark> now;
+    now.reserve(commands_.size());
+    for (const Command& c : commands_) {
+        if (c.draws()) now.push_back(mark(c));
+    }
+    return DamageRegion::between(width, height, before, now);
+}
+
+namespace {
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-3; }
+
+bool sameLinear(const cairo_matrix_t& a, const cairo_matrix_t& b) {
+    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy;
+}
+
+bool unitLinear(const cairo_matrix_t& m) { return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0; }
+
+// Past the matching close, or `commands.size()` when there is none.
+template <typename Commands, typename Kind>
+std::size_t closing(const Commands& commands, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < commands.size(); ++i) {
+        const Kind k = commands[i].kind;
+        if (k == Kind::ClipRect || k == Kind::ClipPolygon || k == Kind::BeginGroup) ++depth;
+        if (k == Kind::PopClip || k == Kind::EndGroup) --depth;
+        if (depth == 0) return i;
+    }
+    return commands.size();
+}
+
+PixelRect boxOf(float left, float top, float right, float bottom) {
+    auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1e9f, 1e9f)); };
+    return PixelRect{whole(std::floor(left)), whole(std::floor(top)), whole(std::ceil(right)), whole(std::ceil(bottom))};
+}
+
+PixelRect moved(const PixelRect& r, int dx, int dy) { return PixelRect{r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy}; }
+
+// The device pixels a rectangle drawn through an upright transform touches.
+std::optional<PixelRect> uprightBox(const cairo_matrix_t& m, const Rect& r) {
+    if (m.xy != 0 || m.yx != 0) return std::nullopt;
+    double x0 = r.getMinX(), y0 = r.getMinY(), x1 = r.getMaxX(), y1 = r.getMaxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    if (!(std::fabs(x0) < 1e8 && std::fabs(y0) < 1e8 && std::fabs(x1) < 1e8 && std::fabs(y1) < 1e8)) return std::nullopt;
+    const auto low = [](double v) { return static_cast<int>(std::floor(v + 1e-3)); };
+    const auto high = [](double v) { return static_cast<int>(std::ceil(v - 1e-3)); };
+    return PixelRect{low(x0), low(y0), high(x1), high(y1)};
+}
+
+}  // namespace
+
+bool CairoRenderer::movedBy(const Command& b, const Command& n, double dx, double dy) {
+    if (b.kind != n.kind || b.surface != n.surface || b.version != n.version || b.filter != n.filter ||
+        b.clipped != n.clipped || b.alpha != n.alpha || b.additive != n.additive || !(b.color == n.color) ||
+        b.polygon != n.polygon || !sameLinear(b.ctm, n.ctm) || !sameLinear(b.pattern, n.pattern) ||
+        b.rect.size.width != n.rect.size.width || b.rect.size.height != n.rect.size.height) {
+        return false;
+    }
+    if (n.kind == Command::Kind::PopClip) return true;
+    const bool patternKept = near(b.pattern.x0, n.pattern.x0) && near(b.pattern.y0, n.pattern.y0);
+    const bool rectKept = near(b.rect.origin.x, n.rect.origin.x) && near(b.rect.origin.y, n.rect.origin.y);
+    // The node moved: its whole transform shifts.
+    if (near(n.ctm.x0 - b.ctm.x0, dx) && near(n.ctm.y0 - b.ctm.y0, dy) && patternKept && rectKept) return true;
+    // A blit on whole pixels moved: its rectangle shifts, and its picture with it.
+    const bool ctmKept = near(b.ctm.x0, n.ctm.x0) && near(b.ctm.y0, n.ctm.y0);
+    const bool patternMoved = n.kind != Command::Kind::Paint ||
+                              (near(b.pattern.x0 - n.pattern.x0, dx) && near(b.pattern.y0 - n.pattern.y0, dy));
+    return ctmKept && unitLinear(n.ctm) && patternMoved && near(n.rect.origin.x - b.rect.origin.x, dx) &&
+           near(n.rect.origin.y - b.rect.origin.y, dy);
+}
+
+std::optional<CairoRenderer::Scroll> CairoRenderer::findScroll() const {
+    using K = Command::Kind;
+    const PixelRect frame{0, 0, cairo_image_surface_get_width(frame_), cairo_image_surface_get_height(frame_)};
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        const Command& clip = commands_[i];
+        if (clip.kind == K::PopClip || clip.kind == K::EndGroup) return std::nullopt;
+        if (clip.kind != K::ClipRect && clip.kind != K::ClipPolygon && clip.kind != K::BeginGroup) continue;
+        const std::size_t end = closing<std::vector<Command>, K>(commands_, i);
+        if (end == commands_.size()) return std::nullopt;
+        const std::size_t at = i;
+        i = end;
+        if (clip.kind != K::ClipRect || end == at + 1) continue;
+        // The layer covers every pixel the clip touches; the frame's clip still cuts it.
+        const std::optional<PixelRect> box = uprightBox(clip.ctm, clip.rect);
+        if (!box || box->intersect(frame).empty()) continue;
+        const auto before = std::find_if(previous_.begin(), previous_.end(), [&clip](const Command& c) {
+            return c.kind == K::ClipRect && c.signature == clip.signature;
+        });
+        if (before == previous_.end()) continue;
+        const auto prevAt = static_cast<std::size_t>(before - previous_.begin());
+        const std::size_t prevEnd = closing<std::vector<Command>, K>(previous_, prevAt);
+        if (prevEnd == previous_.size()) continue;
+        Scroll scroll{at + 1, end, prevAt + 1, prevEnd, 0, 0, box->intersect(frame), {}};
+        if (findShift(scroll)) return scroll;
+    }
+    return std::nullopt;
+}
+
+bool CairoRenderer::findShift(Scroll& scroll) const {
+    using K = Command::Kind;
+    const auto covers = [](const Command& c) { return c.kind != K::BeginGroup && c.kind != K::EndGroup && !c.additive; };
+    if (!std::all_of(commands_.begin() + static_cast<std::ptrdiff_t>(scroll.begin),
+                     commands_.begin() + static_cast<std::ptrdiff_t>(scroll.end), covers) ||
+        !std::all_of(previous_.begin() + static_cast<std::ptrdiff_t>(scroll.prevBegin),
+                     previous_.begin() + static_cast<std::ptrdiff_t>(scroll.prevEnd), covers)) {
+        return false;
+    }
+    // The shift, tried from pictures drawn once then and now (a written label, say), else from
+    // the first picture now and each drawing of it then.
+    std::map<const cairo_surface_t*, std::pair<int, std::size_t>> pictures;
+    for (std::size_t k = scroll.prevBegin; k < scroll.prevEnd; ++k) {
+        if (!previous_[k].surface) continue;
+        auto& seen = pictures[previous_[k].surface];
+        ++seen.first;
+        seen.second = k;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    constexpr std::size_t kTries = 8;
+    for (std::size_t f = scroll.begin; f < scroll.end && pairs.size() < kTries; ++f) {
+        const auto it = commands_[f].surface ? pictures.find(commands_[f].surface) : pictures.end();
+        if (it != pictures.end() && it->second.first == 1) pairs.emplace_back(it->second.second, f);
+    }
+    const auto first = std::find_if(commands_.begin() + static_cast<std::ptrdiff_t>(scroll.begin),
+                                    commands_.begin() + static_cast<std::ptrdiff_t>(scroll.end),
+                                    [](const Command& c) { return c.surface != nullptr; });
+    for (std::size_t k = scroll.prevBegin; k < scroll.prevEnd && pairs.size() < 2 * kTries; ++k) {
+        if (first != commands_.end() && previous_[k].surface == first->surface) {
+            pairs.emplace_back(k, static_cast<std::size_t>(first - commands_.begin()));
+        }
+    }
+    for (const auto& [then, at] : pairs) {
+        const Command& b = previous_[then];
+        const Command& now = commands_[at];
+        double dx = now.ctm.x0 - b.ctm.x0;
+        double dy = now.ctm.y0 - b.ctm.y0;
+        if (near(dx, 0) && near(dy, 0)) {
+            dx = now.rect.origin.x - b.rect.origin.x;
+            dy = now.rect.origin.y - b.rect.origin.y;
+        }
+        if (near(dx, 0) && near(dy, 0)) dx = dy = 0;
+        if (!isWhole(dx) || !isWhole(dy) || !movedBy(b, now, dx, dy)) continue;
+        scroll.dx = static_cast<int>(std::lround(dx));
+        scroll.dy = static_cast<int>(std::lround(dy));
+        // Still content must be the same throughout: the frame then keeps its pixels.
+        if (alignedAfterShift(scroll) && (scroll.dx != 0 || scroll.dy != 0 || scroll.changed.empty())) return true;
+    }
+    return false;
+}
+
+// Pairs the content's commands in order, each with one that drew it moved by the shift. A
+// pixel away from every unpaired command sees the same commands as the pixel it came from, in
+// the same order: it keeps its colour. Those unpaired (come into view, gone out of it, or
+// drawn otherwise) are drawn again where they lie now and where they came from.
+bool CairoRenderer::alignedAfterShift(Scroll& scroll) const {
+    // How far ahead a pairing is looked for past commands that came or went.
+    constexpr std::size_t kResync = 16;
+    scroll.changed.clear();
+    // Still, a command must be the very same, as the frame then keeps its pixels.
+    const bool still = scroll.dx == 0 && scroll.dy == 0;
+    const auto same = [&](std::size_t b, std::size_t n) {
+        return b < scroll.prevEnd && n < scroll.end && movedBy(previous_[b], commands_[n], scroll.dx, scroll.dy) &&
+               (!still || previous_[b].signature == commands_[n].signature);
     };
-    return DamageRegion::between(width, height, marks(previous_), marks(commands_));
+    const auto changed = [&](const Command& c, int dx, int dy) {
+        if (!c.draws()) return false;
+        const PixelRect box = moved(boxOf(c.left, c.top, c.right, c.bottom), dx, dy).intersect(scroll.clip);
+        if (!box.empty()) scroll.changed.push_back(box);
+        return true;
+    };
+    std::size_t b = scroll.prevBegin;
+    std::size_t n = scroll.begin;
+    while (b < scroll.prevEnd || n < scroll.end) {
+        if (same(b, n)) {
+            ++b;
+            ++n;
+            continue;
+        }
+        // The nearest pairing again: after commands that came, or after commands that went.
+        std::size_t added = b == scroll.prevEnd ? scroll.end - n : 0;
+        std::size_t gone = n == scroll.end ? scroll.prevEnd - b : 0;
+        for (std::size_t k = 1; k <= kResync && added == 0 && gone == 0; ++k) {
+            if (same(b, n + k)) added = k;
+            if (same(b + k, n)) gone = k;
+        }
+        if (added > 0 && (gone == 0 || added <= gone)) {
+            for (; added > 0; --added) {
+                if (!changed(commands_[n++], 0, 0)) return false;
+            }
+        } else if (gone > 0) {
+            for (; gone > 0; --gone) {
+                if (!changed(previous_[b++], scroll.dx, scroll.dy)) return false;
+            }
+        } else if (!changed(commands_[n++], 0, 0) || !changed(previous_[b++], scroll.dx, scroll.dy)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+int wrap(int v, int size) { return ((v % size) + size) % size; }
+
+}  // namespace
+
+void CairoRenderer::updateLayer(const Scroll& scroll) {
+    const int w = scroll.clip.x1 - scroll.clip.x0;
+    const int h = scroll.clip.y1 - scroll.clip.y0;
+    const bool sized = layer_.surface && cairo_image_surface_get_width(layer_.surface) == w &&
+                       cairo_image_surface_get_height(layer_.surface) == h;
+    if (!sized) {
+        if (layer_.surface) cairo_surface_destroy(layer_.surface);
+        layer_.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    long long changed = 0;
+    for (const PixelRect& r : scroll.changed) changed += r.area();
+    const bool current = sized && layer_.view == scroll.clip && layer_.frame + 1 == frameCount_ &&
+                         std::abs(scroll.dx) < w && std::abs(scroll.dy) < h && 2 * changed < static_cast<long long>(w) * h;
+    layer_.view = scroll.clip;
+    layer_.frame = frameCount_;
+    if (!current) {
+        layer_.originX = layer_.originY = 0;
+        drawIntoLayer(scroll, PixelRect{0, 0, w, h});
+        lastContentDrawn_ = static_cast<long long>(w) * h;
+        return;
+    }
+    // View pixel p now shows what p - d showed.
+    layer_.originX = wrap(layer_.originX - scroll.dx, w);
+    layer_.originY = wrap(layer_.originY - scroll.dy, h);
+    const PixelRect rows = scroll.dy > 0 ? PixelRect{0, 0, w, scroll.dy} : PixelRect{0, h + scroll.dy, w, h};
+    const PixelRect columns = scroll.dx > 0 ? PixelRect{0, 0, scroll.dx, h} : PixelRect{w + scroll.dx, 0, w, h};
+    drawIntoLayer(scroll, rows);
+    drawIntoLayer(scroll, columns.intersect(PixelRect{0, rows.y0 == 0 ? rows.y1 : 0, w, rows.y0 == 0 ? h : rows.y0}));
+    for (const PixelRect& r : scroll.changed) drawIntoLayer(scroll, moved(r, -scroll.clip.x0, -scroll.clip.y0));
+    lastContentDrawn_ = rows.area() + static_cast<long long>(std::abs(scroll.dx)) * (h - std::abs(scroll.dy)) + changed;
+    lastContentMoved_ = static_cast<long long>(w) * h - lastContentDrawn_;
+}
+
+void CairoRenderer::drawIntoLayer(const Scroll& scroll, const PixelRect& rect) {
+    if (rect.empty()) return;
+    const int w = cairo_image_surface_get_width(layer_.surface);
+    const int h = cairo_image_surface_get_height(layer_.surface);
+    cairo_surface_flush(layer_.surface);
+    // Where the view wraps around the layer's edges the rectangle falls into up to four parts.
+    for (int wrapX = 0; wrapX < 2; ++wrapX) {
+        for (int wrapY = 0; wrapY < 2; ++wrapY) {
+            const int shiftX = layer_.originX - wrapX * w;
+            const int shiftY = layer_.originY - wrapY * h;
+            const PixelRect part = moved(rect, shiftX, shiftY).intersect(PixelRect{0, 0, w, h});
+            if (part.empty()) continue;
+            // Frame pixels, as the commands give them, to layer pixels.
+            cairo_surface_set_device_offset(layer_.surface, shiftX - scroll.clip.x0, shiftY - scroll.clip.y0);
+            cairo_t* cr = cairo_create(layer_.surface);
+            cairo_identity_matrix(cr);
+            const PixelRect frameRect = moved(part, scroll.clip.x0 - shiftX, scroll.clip.y0 - shiftY);
+            cairo_rectangle(cr, frameRect.x0, frameRect.y0, frameRect.x1 - frameRect.x0, frameRect.y1 - frameRect.y0);
+            cairo_clip(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            for (std::size_t i = scroll.begin; i < scroll.end; ++i) execute(cr, commands_[i]);
+            cairo_destroy(cr);
+        }
+    }
+    cairo_surface_set_device_offset(layer_.surface, 0, 0);
+    cairo_surface_mark_dirty(layer_.surface);
+}
+
+void CairoRenderer::paintLayer(cairo_t* cr) const {
+    const int w = cairo_image_surface_get_width(layer_.surface);
+    const int h = cairo_image_surface_get_height(layer_.surface);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    for (int wrapX = 0; wrapX < 2; ++wrapX) {
+        for (int wrapY = 0; wrapY < 2; ++wrapY) {
+            // Layer pixel l shows on view pixel l - origin, wrapped.
+            const int shiftX = wrapX * w - layer_.originX;
+            const int shiftY = wrapY * h - layer_.originY;
+            const PixelRect part = PixelRect{shiftX, shiftY, shiftX + w, shiftY + h}.intersect(PixelRect{0, 0, w, h});
+            if (part.empty()) continue;
+            cairo_set_source_surface(cr, layer_.surface, layer_.view.x0 + shiftX, layer_.view.y0 + shiftY);
+            cairo_rectangle(cr, layer_.view.x0 + part.x0, layer_.view.y0 + part.y0, part.x1 - part.x0, part.y1 - part.y0);
+            cairo_fill(cr);
+        }
+    }
+    cairo_restore(cr);
 }
 
 namespace {
@@ -306,7 +615,7 @@ bool CairoRenderer::drawnByBlit(const Command& c) {
            c.pattern.xy == 0 && c.pattern.yx == 0 && whole(c.pattern.x0) && whole(c.pattern.y0);
 }
 
-void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const {
+void CairoRenderer::playBack(const Band& band, const DamageRegion& damage, const Scroll* scroll) const {
     const int width = cairo_image_surface_get_width(frame_);
     const int stride = cairo_image_surface_get_stride(frame_);
     if (band.bottom <= band.top) return;
@@ -333,7 +642,13 @@ void CairoRenderer::playBack(const Band& band, const DamageRegion& damage) const
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     using K = Command::Kind;
     int scopes = 0;
-    for (const Command& c : commands_) {
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
+        if (scroll && i == scroll->begin) {
+            paintLayer(cr);
+            i = scroll->end - 1;
+            continue;
+        }
         const bool seen = std::any_of(rects.begin(), rects.end(), [&c](const PixelRect& r) {
             return c.left < static_cast<float>(r.x1) && c.right > static_cast<float>(r.x0) &&
                    c.top < static_cast<float>(r.y1) && c.bottom > static_cast<float>(r.y0);
@@ -655,6 +970,10 @@ void CairoRenderer::trimCaches() {
         }
     }
     steadySizes_.trim(frameCount_);
+    if (layer_.surface && frameCount_ - layer_.frame > 120) {
+        cairo_surface_destroy(layer_.surface);
+        layer_ = ScrollLayer{};
+    }
     releaseShownSmall();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,9 @@ class ProgramState;
 /// below while the scene is visited. A frame is first recorded as a list of commands on the
 /// main thread and compared with the previous frame's list: only the pixels under commands
 /// that changed, appeared or went are drawn again, into the kept frame buffer, in horizontal
-/// bands of about equal work, by worker threads when the work is worth waking them. Other
-/// targets are drawn at once.
+/// bands of about equal work, by worker threads when the work is worth waking them. A scrolled
+/// view's content is kept in a layer of its own, so that a scroll draws only what came into
+/// view. Other targets are drawn at once.
 class CairoRenderer : public Renderer {
 public:
     /// `threads` bands per frame; 0 picks from the processor count (at most 4), or from
@@ -45,8 +47,11 @@ public:
     [[nodiscard]] std::uint32_t framePixel(int x, int y) const override;
     /// Writes the last frame as a PNG file.
     bool saveFrame(const std::string& path) const override;
-    /// The frame-buffer rectangles the last render drew; empty when the frame did not change.
+    /// The frame-buffer rectangles the last render changed; empty when the frame did not change.
     [[nodiscard]] const std::vector<PixelRect>& lastDamage() const { return lastDamage_; }
+    /// Pixels of a scrolled view's content the last render drew again, and those it moved.
+    [[nodiscard]] long long lastContentDrawn() const { return lastContentDrawn_; }
+    [[nodiscard]] long long lastContentMoved() const { return lastContentMoved_; }
     /// The next render draws the whole frame.
     void invalidate() { wholeFrame_ = true; }
 
@@ -172,9 +177,47 @@ private:
     void submit(Command command);
     void record(Command command);
     void execute(cairo_t* cr, const Command& command) const;
-    [[nodiscard]] DamageRegion findDamage() const;
+    /// Content under an upright clip whose commands all moved by the same whole pixels since the
+    /// last frame (or none), but for those that came into view, left it or changed: commands
+    /// [begin, end) now, [prevBegin, prevEnd) then.
+    struct Scroll {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::size_t prevBegin = 0;
+        std::size_t prevEnd = 0;
+        int dx = 0;
+        int dy = 0;
+        PixelRect clip;
+        /// Frame pixels of the content drawn otherwise than moved.
+        std::vector<PixelRect> changed;
+    };
+    /// A scrolled view's content drawn alone over transparency, into a picture of the view's
+    /// size that wraps around at its edges: a scroll moves its origin and draws only what came
+    /// into view, and the frame paints it over what lies under the view.
+    struct ScrollLayer {
+        cairo_surface_t* surface = nullptr;
+        PixelRect view;
+        /// The layer pixel under the view's top-left corner.
+        int originX = 0;
+        int originY = 0;
+        /// The frame whose content it holds.
+        unsigned frame = 0;
+    };
+    [[nodiscard]] std::optional<Scroll> findScroll() const;
+    /// Sets the scroll's shift if its content moved as a whole; false otherwise.
+    [[nodiscard]] bool findShift(Scroll& scroll) const;
+    [[nodiscard]] bool alignedAfterShift(Scroll& scroll) const;
+    /// Whether `now` draws what `before` drew, moved by (dx, dy) device pixels.
+    [[nodiscard]] static bool movedBy(const Command& before, const Command& now, double dx, double dy);
+    void updateLayer(const Scroll& scroll);
+    /// Draws the content over `rect` of the view (pixels from its top-left) into the layer.
+    void drawIntoLayer(const Scroll& scroll, const PixelRect& rect);
+    void paintLayer(cairo_t* cr) const;
+    /// With a scroll, its content counts as unchanged.
+    [[nodiscard]] DamageRegion findDamage(const Scroll* scroll) const;
     [[nodiscard]] std::vector<Band> planBands(const DamageRegion& damage) const;
-    void playBack(const Band& band, const DamageRegion& damage) const;
+    /// With a scroll, its content is painted from the layer.
+    void playBack(const Band& band, const DamageRegion& damage, const Scroll* scroll) const;
     /// A whole picture filtered, or copied on whole pixels faded or added: drawn by AffineBlit
     /// outside clips and groups.
     [[nodiscard]] static bool drawnByBlit(const Command& command);
@@ -195,6 +238,9 @@ private:
     std::vector<Scope> scopes_;
     bool wholeFrame_ = true;
     std::vector<PixelRect> lastDamage_;
+    long long lastContentDrawn_ = 0;
+    long long lastContentMoved_ = 0;
+    ScrollLayer layer_;
     std::map<const Node*, StencilMask> stencils_;
     /// Clips and groups recorded and not yet closed.
     int openScopes_ = 0;

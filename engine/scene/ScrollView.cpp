@@ -219,9 +219,11 @@ void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransfor
     const Size view = getViewSize();
     const AffineTransform toView = parentTransform.after(getNodeToParentTransform());
     renderer.pushClipRect(toView, Rect(0, 0, view.width, view.height));
-    Node::visit(renderer, parentTransform);
-    if (scrollBar_) drawScrollBars(renderer, toView);
+    Node::visit(renderer, onWholePixels(renderer, parentTransform));
     renderer.popClip();
+    // Over the clip, not in it: the bars lie inside the view anyway, and a renderer that keeps
+    // the scrolled content apart sees only the content between the clip's push and pop.
+    if (scrollBar_) drawScrollBars(renderer, toView);
 }
 
 void ScrollView::drawScrollBars(Renderer& renderer, const AffineTransform& toView) const {
@@ -250,6 +252,19 @@ void ScrollView::drawScrollBars(Renderer& renderer, const AffineTransform& toVie
         const auto [x, length] = bar(view.width, inner.width, offset.x, lowest.x);
         renderer.fillRect(toView, Rect(x, kScrollBarInset, length, kScrollBarWidth), colour);
     }
+}
+
+AffineTransform ScrollView::onWholePixels(const Renderer& renderer, const AffineTransform& parentTransform) const {
+    const AffineTransform& toDevice = renderer.designToDevice();
+    const AffineTransform toContainer = parentTransform.after(getNodeToParentTransform()).after(container_->getNodeToParentTransform());
+    const Vec2 origin = toDevice.apply(toContainer.apply(Vec2()));
+    const Vec2 rest(std::round(origin.x) - origin.x, std::round(origin.y) - origin.y);
+    // The device shift back in design units, through the upright part of the view's transform.
+    if (toDevice.b != 0 || toDevice.c != 0 || toDevice.a == 0 || toDevice.d == 0) return parentTransform;
+    AffineTransform moved = parentTransform;
+    moved.tx += rest.x / toDevice.a;
+    moved.ty += rest.y / toDevice.d;
+    return moved;
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {

@@ -129,7 +129,8 @@ public:
     void onExit() override;
     /// Also forgets a glide or timed scroll, whose schedule the clean-up removes.
     void cleanup() override;
-    /// Draws the content clipped to the view rectangle when clipping is on.
+    /// Draws the content clipped to the view rectangle when clipping is on, with the container
+    /// put on whole device pixels, so that a scroll by whole pixels moves what was drawn.
     void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
 
     ScrollView() = default;
@@ -149,6 +150,8 @@ private:
     void endDrag(bool mayGlide);
     void recordDragFrame(float dt);
     [[nodiscard]] Vec2 releaseVelocity() const;
+    // `parentTransform` moved by under a device pixel, so that the container's origin falls on one.
+    [[nodiscard]] AffineTransform onWholePixels(const Renderer& renderer, const AffineTransform& parentTransform) const;
 
     [[nodiscard]] Vec2 alongDirection(Vec2 v) const;
     [[nodiscard]] Vec2 clampOffset(Vec2 offset) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -19,6 +20,7 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "support/FrameCompare.h"
 #include "support/Stage.h"
@@ -317,4 +319,135 @@ TEST(Damage, OnlyWhatChangedIsDrawn) {
     EXPECT_GE(bounds.x1, 425);
     EXPECT_LE(bounds.y0, 75);
     EXPECT_GE(bounds.y1, 125);
+}
+
+// A dragged list over a backdrop that stays: frames drawn from the kept content layer, moved and
+// with only the strip that came into view drawn, against whole frames of the same state. The
+// content is translucent, filtered, turned, clipped within and written; a picture lies over the
+// view; steps are small, large, sideways, still, past a whole view, off whole pixels, and one
+// comes with a change inside the list.
+TEST(Damage, AScrolledListEqualsAWholeFrame) {
+    testing_support::Stage stage;
+    engine::Scene* scene = engine::Scene::create();
+    stage.run(scene);
+    engine::RefPtr<Texture2D> backdrop = stripes(96, 170, 11);
+    Sprite* back = Sprite::createWithTexture(backdrop.get());
+    back->setScale(8);
+    back->setPosition(384, 683);
+    scene->addChild(back);
+    auto* view = engine::ScrollView::create(engine::Size(600, 900));
+    view->setDirection(engine::ScrollView::Direction::Both);
+    view->setPosition(80, 250);
+    view->setInnerContainerSize(engine::Size(900, 3000));
+    scene->addChild(view);
+    std::vector<engine::RefPtr<Texture2D>> pictures;
+    for (int i = 0; i < 3; ++i) pictures.emplace_back(stripes(200 + 40 * i, 120, 20 + static_cast<unsigned>(i)));
+    std::vector<Sprite*> rows;
+    for (int i = 0; i < 16; ++i) {
+        Sprite* row = Sprite::createWithTexture(pictures[static_cast<std::size_t>(i % 3)].get());
+        row->setPosition(static_cast<float>(150 + 37 * (i % 5)), static_cast<float>(100 + 180 * i));
+        row->setOpacity(i % 4 == 0 ? 200 : 255);
+        if (i % 5 == 1) row->setScale(1.5f);
+        if (i % 7 == 2) row->setRotation(17);
+        view->addChild(row);
+        rows.push_back(row);
+        if (auto* label = engine::Label::createWithTTF("Row " + std::to_string(i), "fonts/Arial.ttf", 36)) {
+            label->setPosition(row->getPosition() + Vec2(0, 70));
+            view->addChild(label);
+        }
+    }
+    auto* fill = engine::LayerColor::create(Color4B(200, 80, 40, 128), 300, 200);
+    fill->setPosition(400, 1300);
+    view->addChild(fill);
+    auto* inner = engine::ScrollView::create(engine::Size(200, 150));
+    inner->setPosition(500, 600);
+    inner->addChild(Sprite::createWithTexture(pictures[1].get()));
+    view->addChild(inner);
+    Sprite* over = Sprite::createWithTexture(pictures[0].get());
+    over->setPosition(384, 300);
+    scene->addChild(over);
+
+    auto* director = engine::Director::getInstance();
+    director->setRenderingEnabled(true);
+    auto& kept = dynamic_cast<CairoRenderer&>(director->getRenderer());
+    CairoRenderer whole(1);
+    // Steps of the offset and whether the frame moves the content layer and draws a strip:
+    // not the first step nor one of a whole view. The content stays on whole pixels, so a half
+    // step moves it by one or none. One step also tints a row in view.
+    struct Step {
+        float dx;
+        float dy;
+        bool strip;
+    };
+    const std::vector<Step> steps{{0, 1, false},    {0, 7, true},   {0, -3, true},  {0, 40, true},  {0, 0, false},
+                                  {0, 12, true},    {5, 9, true},   {-30, 0, true}, {0, -2, true},  {0, -1000, true},
+                                  {0, 0.5f, false}, {0, 4, true},   {0, 6, true},   {0, -6, true},  {0, 0.5f, true},
+                                  {0, 3, true},     {0, 250, true}, {0, -2, true},  {0, 900, false}};
+    view->setContentOffset(Vec2(-100, -1500));
+    // Both renderers draw steadily sized pictures from copies made at that size.
+    stage.frames(2);
+    whole.render(*scene);
+    int layered = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i == 13) rows[12]->setColor(Color3B(90, 200, 120));
+        const Vec2 from = view->getContentOffset();
+        view->setContentOffset(from + Vec2(steps[i].dx, steps[i].dy));
+        const auto dx = static_cast<long long>(std::lround(std::fabs(view->getContentOffset().x - from.x)));
+        const auto dy = static_cast<long long>(std::lround(std::fabs(view->getContentOffset().y - from.y)));
+        stage.frames(1);
+        whole.invalidate();
+        whole.render(*scene);
+        ASSERT_LE(testing_support::worstChannel(kept, whole), 3);
+        if (steps[i].strip) {
+            EXPECT_GT(kept.lastContentMoved(), 0);
+            // Rows that came into view or changed their drawing are drawn too.
+            EXPECT_GE(kept.lastContentDrawn(), 600 * dy + 900 * dx - dx * dy);
+            EXPECT_LE(kept.lastContentDrawn(), 600 * dy + 900 * dx - dx * dy + 600 * 300);
+            ++layered;
+        } else {
+            EXPECT_EQ(kept.lastContentMoved(), 0);
+        }
+    }
+    EXPECT_EQ(layered, 15);
+}
+
+// On a frame smaller than the design a design unit is no whole number of pixels; the list's
+// container is put on whole pixels, so that a drag still moves the layer.
+TEST(Damage, AListScrolledOnAScaledFrameMovesItsLayer) {
+    testing_support::Stage stage(engine::Size(432, 768));
+    engine::Scene* scene = engine::Scene::create();
+    stage.run(scene);
+    engine::RefPtr<Texture2D> backdrop = stripes(96, 170, 5);
+    Sprite* back = Sprite::createWithTexture(backdrop.get());
+    back->setScale(8);
+    back->setPosition(384, 683);
+    scene->addChild(back);
+    auto* view = engine::ScrollView::create(engine::Size(768, 1274));
+    view->setInnerContainerSize(engine::Size(768, 3000));
+    scene->addChild(view);
+    engine::RefPtr<Texture2D> row = stripes(700, 150, 9);
+    for (int i = 0; i < 16; ++i) {
+        Sprite* s = Sprite::createWithTexture(row.get());
+        s->setPosition(384, static_cast<float>(90 + 180 * i));
+        view->addChild(s);
+    }
+    auto* director = engine::Director::getInstance();
+    director->setRenderingEnabled(true);
+    auto& kept = dynamic_cast<CairoRenderer&>(director->getRenderer());
+    CairoRenderer whole(1);
+    view->setContentOffset(Vec2(0, -1000));
+    stage.frames(2);
+    whole.render(*scene);
+    int layered = 0;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        view->setContentOffset(view->getContentOffset() + Vec2(0, i < 6 ? 10.0f : -7.0f));
+        stage.frames(1);
+        whole.invalidate();
+        whole.render(*scene);
+        ASSERT_LE(testing_support::worstChannel(kept, whole), 3);
+        layered += kept.lastContentMoved() > 0 ? 1 : 0;
+    }
+    EXPECT_GE(layered, 10);
 }
