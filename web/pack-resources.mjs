@@ -1,9 +1,11 @@
-// Splits the resource tree for the page: the first package (every file that is not a PNG, and
-// the pictures first-frame.txt names) is copied to FIRST for emcc's --preload-file; every other
+// Splits the resource tree for the page: the first package (the files of res/ that are not
+// pictures: tables, texts and sounds; and the pictures first-frame.txt names) is copied to FIRST for emcc's --preload-file; every other
 // file goes, one after another, into REST (rest.data), which the page fetches after the first
-// frame, and MANIFEST lists where each lies in it.
+// frame, and MANIFEST lists where each lies in it. Files of the same bytes (a language's words
+// copied as the default's, one star drawn for many animations) are stored once.
 //
 //   node pack-resources.mjs RESOURCES FIRST_LIST FIRST REST MANIFEST
+import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 
@@ -31,7 +33,7 @@ function walk(dir, prefix, out) {
 }
 
 const files = walk(resources, "", []);
-const first = (name) => !name.endsWith(".png") || patterns.some((re) => re.test(name));
+const first = (name) => (name.startsWith("res/") && !name.endsWith(".png")) || patterns.some((re) => re.test(name));
 for (const re of patterns) {
   if (!files.some((name) => re.test(name))) {
     console.error(`pack-resources: ${firstList}: ${re.source} names no file of the tree`);
@@ -42,6 +44,7 @@ for (const re of patterns) {
 fs.rmSync(firstDir, { recursive: true, force: true });
 const restParts = [];
 const entries = [];
+const stored = new Map();
 let offset = 0;
 for (const name of files) {
   const from = path.join(resources, name);
@@ -51,9 +54,13 @@ for (const name of files) {
     continue;
   }
   const bytes = fs.readFileSync(from);
-  restParts.push(bytes);
-  entries.push([name, offset, bytes.length]);
-  offset += bytes.length;
+  const digest = crypto.createHash("sha256").update(bytes).digest("hex");
+  if (!stored.has(digest)) {
+    stored.set(digest, offset);
+    restParts.push(bytes);
+    offset += bytes.length;
+  }
+  entries.push([name, stored.get(digest), bytes.length]);
 }
 fs.writeFileSync(restFile, Buffer.concat(restParts));
 fs.writeFileSync(manifestFile, JSON.stringify({ bytes: offset, files: entries }));
