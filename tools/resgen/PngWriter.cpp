@@ -40,83 +40,90 @@ void ignoreWarning(png_structp, png_const_charp) {}
 
 PngWriter::PngWriter(const unsigned char* pixels, int width, int height, int stride)
     : width_(width), height_(height) {
-    std::vector<std::uint32_t> rgba;
-    rgba.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    rgba_.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     bool opaque = true;
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         for (int x = 0; x < width; ++x) {
             std::uint32_t argb = 0;
             std::memcpy(&argb, row + 4 * x, 4);
-            rgba.push_back(straight(argb));
+            rgba_.push_back(straight(argb));
             opaque = opaque && (argb >> 24) == 0xff;
         }
     }
-    const std::vector<std::uint32_t> palette = findPalette(rgba);
-    kind_ = !palette.empty() ? Kind::Palette : opaque ? Kind::Rgb : Kind::Rgba;
-    packRows(rgba, palette);
+    trueColour_ = opaque ? Kind::Rgb : Kind::Rgba;
+    findPalette();
 }
 
-std::vector<std::uint32_t> PngWriter::findPalette(const std::vector<std::uint32_t>& rgba) const {
+void PngWriter::findPalette() {
     std::unordered_map<std::uint32_t, int> seen;
-    for (const std::uint32_t c : rgba) {
-        if (seen.emplace(c, 0).second && seen.size() > 256) return {};
+    for (const std::uint32_t c : rgba_) {
+        if (seen.emplace(c, 0).second && seen.size() > 256) return;
     }
-    std::vector<std::uint32_t> palette;
-    for (const auto& entry : seen) palette.push_back(entry.first);
+    for (const auto& entry : seen) palette_.push_back(entry.first);
     // Translucent entries first, so that the transparency chunk ends where they do.
-    std::sort(palette.begin(), palette.end(), [](std::uint32_t a, std::uint32_t b) {
+    std::sort(palette_.begin(), palette_.end(), [](std::uint32_t a, std::uint32_t b) {
         return (a & 0xffU) != (b & 0xffU) ? (a & 0xffU) < (b & 0xffU) : a < b;
     });
-    return palette;
-}
-
-void PngWriter::packRows(const std::vector<std::uint32_t>& rgba, const std::vector<std::uint32_t>& palette) {
-    std::unordered_map<std::uint32_t, unsigned char> index;
-    for (const std::uint32_t c : palette) {
-        index.emplace(c, static_cast<unsigned char>(index.size()));
+    for (const std::uint32_t c : palette_) {
         colors_.insert(colors_.end(), {static_cast<unsigned char>(c >> 24), static_cast<unsigned char>(c >> 16),
                                        static_cast<unsigned char>(c >> 8)});
         if ((c & 0xffU) != 0xff) alphas_.push_back(static_cast<unsigned char>(c));
     }
-    const std::size_t channels = kind_ == Kind::Palette ? 1 : kind_ == Kind::Rgb ? 3 : 4;
-    rowBytes_ = static_cast<std::size_t>(width_) * channels;
-    rows_.reserve(rowBytes_ * static_cast<std::size_t>(height_));
-    for (const std::uint32_t c : rgba) {
-        if (kind_ == Kind::Palette) {
-            rows_.push_back(index.at(c));
+}
+
+std::vector<unsigned char> PngWriter::rowsOf(Kind kind) const {
+    std::unordered_map<std::uint32_t, unsigned char> index;
+    for (const std::uint32_t c : palette_) index.emplace(c, static_cast<unsigned char>(index.size()));
+    std::vector<unsigned char> rows;
+    rows.reserve(rowBytes(kind) * static_cast<std::size_t>(height_));
+    for (const std::uint32_t c : rgba_) {
+        if (kind == Kind::Palette) {
+            rows.push_back(index.at(c));
             continue;
         }
-        rows_.insert(rows_.end(), {static_cast<unsigned char>(c >> 24), static_cast<unsigned char>(c >> 16),
-                                   static_cast<unsigned char>(c >> 8)});
-        if (kind_ == Kind::Rgba) rows_.push_back(static_cast<unsigned char>(c));
+        rows.insert(rows.end(), {static_cast<unsigned char>(c >> 24), static_cast<unsigned char>(c >> 16),
+                                 static_cast<unsigned char>(c >> 8)});
+        if (kind == Kind::Rgba) rows.push_back(static_cast<unsigned char>(c));
     }
+    return rows;
+}
+
+std::size_t PngWriter::rowBytes(Kind kind) const {
+    const std::size_t channels = kind == Kind::Palette ? 1 : kind == Kind::Rgb ? 3 : 4;
+    return static_cast<std::size_t>(width_) * channels;
 }
 
 std::vector<unsigned char> PngWriter::encode() const {
-    // libpng's adaptive choice is a guess per row; a single filter sometimes beats it, and a
-    // palette is usually smallest unfiltered.
+    // libpng's adaptive choice is a guess per row; a single filter sometimes beats it. A palette
+    // is usually smallest unfiltered, but its own 768 bytes can outweigh what it saves.
     static constexpr int kChoices[] = {PNG_ALL_FILTERS, PNG_FILTER_NONE, PNG_FILTER_SUB,
                                        PNG_FILTER_UP,   PNG_FILTER_AVG,  PNG_FILTER_PAETH};
+    std::vector<Kind> kinds = {trueColour_};
+    if (!palette_.empty()) kinds.push_back(Kind::Palette);
     std::vector<unsigned char> best;
-    for (const int filters : kChoices) {
-        std::vector<unsigned char> bytes = encodeWith(filters);
-        if (best.empty() || bytes.size() < best.size()) best = std::move(bytes);
+    for (const Kind kind : kinds) {
+        const std::vector<unsigned char> rows = rowsOf(kind);
+        for (const int filters : kChoices) {
+            std::vector<unsigned char> bytes = encodeWith(kind, rows, filters);
+            if (best.empty() || bytes.size() < best.size()) best = std::move(bytes);
+        }
     }
     return best;
 }
 
-std::vector<unsigned char> PngWriter::encodeWith(int filters) const {
+int PngWriter::colorType(Kind kind) {
+    return kind == Kind::Palette ? PNG_COLOR_TYPE_PALETTE : kind == Kind::Rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+}
+
+std::vector<unsigned char> PngWriter::encodeWith(Kind kind, const std::vector<unsigned char>& rows, int filters) const {
     // Everything with a destructor is made before setjmp: libpng's errors jump back past it.
     std::string error = "out of memory";
     std::vector<unsigned char> out;
     std::vector<png_bytep> rowPointers;
     for (int y = 0; y < height_; ++y) {
-        rowPointers.push_back(const_cast<png_bytep>(rows_.data()) + rowBytes_ * static_cast<std::size_t>(y));
+        rowPointers.push_back(const_cast<png_bytep>(rows.data()) + rowBytes(kind) * static_cast<std::size_t>(y));
     }
-    const int colorType = kind_ == Kind::Palette ? PNG_COLOR_TYPE_PALETTE
-                          : kind_ == Kind::Rgb   ? PNG_COLOR_TYPE_RGB
-                                                 : PNG_COLOR_TYPE_RGB_ALPHA;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, fail, ignoreWarning);
     if (!png) throw std::runtime_error("libpng: " + error);
     png_infop info = png_create_info_struct(png);
@@ -128,9 +135,9 @@ std::vector<unsigned char> PngWriter::encodeWith(int filters) const {
     png_set_compression_level(png, 9);
     png_set_compression_mem_level(png, 9);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8, colorType,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8, colorType(kind),
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    if (kind_ == Kind::Palette) {
+    if (kind == Kind::Palette) {
         png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(colors_.data()),
                      static_cast<int>(colors_.size() / 3));
         if (!alphas_.empty()) png_set_tRNS(png, info, alphas_.data(), static_cast<int>(alphas_.size()), nullptr);

@@ -7,8 +7,8 @@
 namespace resgen {
 
 /// Writes cairo's premultiplied ARGB32 pixels as the smallest PNG of the same pixels: RGB when
-/// every pixel is opaque, a palette when at most 256 colours occur, the best of libpng's row
-/// filters at its strongest compression. A reader that un-premultiplies nothing and premultiplies
+/// every pixel is opaque, or a palette when at most 256 colours occur and it comes out smaller,
+/// with the best of libpng's row filters at its strongest compression. A reader that un-premultiplies nothing and premultiplies
 /// on load, as cairo's does, gets back the bytes cairo's own writer would have given it.
 class PngWriter {
 public:
@@ -23,17 +23,20 @@ public:
 private:
     enum class Kind { Rgb, Rgba, Palette };
 
-    [[nodiscard]] std::vector<unsigned char> encodeWith(int filters) const;
-    [[nodiscard]] std::vector<std::uint32_t> findPalette(const std::vector<std::uint32_t>& rgba) const;
-    void packRows(const std::vector<std::uint32_t>& rgba, const std::vector<std::uint32_t>& palette);
+    [[nodiscard]] std::vector<unsigned char> encodeWith(Kind kind, const std::vector<unsigned char>& rows,
+                                                        int filters) const;
+    [[nodiscard]] std::vector<unsigned char> rowsOf(Kind kind) const;
+    [[nodiscard]] std::size_t rowBytes(Kind kind) const;
+    [[nodiscard]] static int colorType(Kind kind);
+    void findPalette();
 
     int width_;
     int height_;
-    Kind kind_ = Kind::Rgba;
-    std::size_t rowBytes_ = 0;
-    std::vector<unsigned char> rows_;
-    std::vector<unsigned char> colors_;  // the palette, RGB
-    std::vector<unsigned char> alphas_;  // the palette's translucent entries' alphas
+    Kind trueColour_ = Kind::Rgba;
+    std::vector<std::uint32_t> rgba_;     // straight alpha, 0xRRGGBBAA
+    std::vector<std::uint32_t> palette_;  // empty when more than 256 colours occur
+    std::vector<unsigned char> colors_;   // the palette, RGB
+    std::vector<unsigned char> alphas_;   // the palette's translucent entries' alphas
 };
 
 }  // namespace resgen
