@@ -1,6 +1,6 @@
 // The page's half of the web shell, run inside the module (emcc --pre-js): the canvas's size
 // and letterbox, pointer input, the page's visibility, sound's start on the first touch, the
-// pictures fetched after the first frame, and the writable directory /data/ kept in IndexedDB.
+// files fetched after the first frame, and the writable directory /data/ kept in IndexedDB.
 //
 // Query parameters: size=WxH fixes the frame's size in pixels (else the window's, kept between
 // 9:16 and 9:21); time=URL is the server-time service's base URL; as the desktop player's
@@ -132,7 +132,7 @@
     if (audio.context.state === "suspended") audio.context.resume();
   }
 
-  // --- the pictures after the first frame ---------------------------------------------------
+  // --- the files after the first frame ------------------------------------------------------
   // rest.data holds the files the first package lacks, end to end, where /web/rest.json says.
   // It is fetched after the first frame. The engine reads its files synchronously, so a file
   // asked for before it is in waits for it: a synchronous request brings the whole of it then.
