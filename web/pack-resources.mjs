@@ -1,7 +1,7 @@
-// Splits the resource tree for the page: the first package (the files of res/ that are not
-// pictures: tables, texts and sounds; and the pictures first-frame.txt names) is copied to FIRST for emcc's --preload-file; every other
-// file goes, one after another, into REST (rest.data), which the page fetches after the first
-// frame, and MANIFEST lists where each lies in it. Files of the same bytes (a language's words
+// Splits the resource tree for the page. The first package (the files of res/ that are not
+// pictures: tables, texts and sounds; and the pictures first-frame.txt names) is copied to FIRST
+// for emcc's --preload-file. Every other file goes, one after another, into REST (rest.data),
+// which the page fetches after the first frame, and MANIFEST lists where each lies in it. Files of the same bytes (a language's words
 // copied as the default's, one star drawn for many animations) are stored once.
 //
 //   node pack-resources.mjs RESOURCES FIRST_LIST FIRST REST MANIFEST
