@@ -1,5 +1,6 @@
 // The web build in headless Chromium (`make bench-web`): what the page downloads (whole and
-// gzip-compressed, all of it before the first frame), page load to the first frame, Home's
+// gzip-compressed; before the first frame, and rest.data after it), page load to the first
+// frame and to the rest's arrival, Home's
 // frames with the spinner turning (the animation-frame intervals and the main thread's time in
 // the game per frame) and memory. Chromium's WebGL draws on a software rasteriser here.
 import fs from "node:fs";
@@ -11,26 +12,37 @@ const runs = Number(process.env.WHIRLIGO_BENCH_RUNS || 5);
 const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const percentile = (values, p) => { const s = [...values].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
 
-let raw = 0, packed = 0;
+const sizes = { first: [0, 0], after: [0, 0] };
 for (const name of fs.readdirSync(h.site)) {
   const bytes = fs.readFileSync(path.join(h.site, name));
-  raw += bytes.length;
-  packed += zlib.gzipSync(bytes, { level: 9 }).length;
-  console.log(`download ${name}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
+  const packed = zlib.gzipSync(bytes, { level: 9 }).length;
+  const part = sizes[name === "rest.data" ? "after" : "first"];
+  part[0] += bytes.length;
+  part[1] += packed;
+  console.log(`download ${name}: ${bytes.length} bytes, ${packed} gzipped`);
 }
-console.log(`download total (all before the first frame): ${(raw / 1e6).toFixed(2)} MB, ${(packed / 1e6).toFixed(2)} MB gzipped`);
+const mb = ([raw, packed]) => `${(raw / 1e6).toFixed(2)} MB, ${(packed / 1e6).toFixed(2)} MB gzipped`;
+console.log(`download before the first frame: ${mb(sizes.first)}`);
+console.log(`download after the first frame: ${mb(sizes.after)}`);
+console.log(`download total: ${mb([sizes.first[0] + sizes.after[0], sizes.first[1] + sizes.after[1]])}`);
 
 const services = await h.startServices();
 try {
-  const loads = [];
+  const loads = [], rests = [];
+  let waits = 0;
   for (let i = 0; i < runs; i++) {
     const browser = await h.openBrowser();
     await browser.page.goto(h.pageUrl(services, { network: "0" }));
     await browser.page.waitForFunction(() => window.Module && Module.whirligoFrames && Module.whirligoFrames.count >= 1, null, { polling: "raf" });
     loads.push(await browser.page.evaluate(() => performance.now()));
+    await browser.page.waitForFunction(() => Module.whirligoRest.installed, null, { polling: "raf" });
+    rests.push(await browser.page.evaluate(() => performance.now()));
+    waits += await browser.page.evaluate(() => Module.whirligoRest.waits);
     await browser.context.close();
   }
-  console.log(`page load to first frame: median ${median(loads).toFixed(0)} ms of ${runs} (${loads.map((v) => v.toFixed(0)).join(", ")})`);
+  const list = (values) => values.map((v) => v.toFixed(0)).join(", ");
+  console.log(`page load to first frame: median ${median(loads).toFixed(0)} ms of ${runs} (${list(loads)})`);
+  console.log(`page load to rest.data in: median ${median(rests).toFixed(0)} ms of ${runs} (${list(rests)}); reads that waited for it: ${waits}`);
 
   // Home with the spinner turning: a player past the guide, one swipe, then 600 frames.
   const browser = await h.openBrowser();

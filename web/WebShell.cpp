@@ -66,6 +66,9 @@ EM_JS(int, whirligo_next_input, (float* xy), {
     return event[0];
 });
 
+// Files of the resource tree that come after the first frame (page.js, rest.data).
+EM_JS(void, whirligo_wait_for_file, (const char* path), { Module.whirligoWaitForFile(UTF8ToString(path)); });
+
 bool WebShell::start(std::string& error) {
     auto* director = engine::Director::getInstance();
     director->logger().setConsole(engine::Logger::Console::Warnings);
@@ -75,6 +78,7 @@ bool WebShell::start(std::string& error) {
         return false;
     }
     files.setResourceRoot(kResources);
+    files.setPendingFileWait([](const std::string& path) { whirligo_wait_for_file(path.c_str()); });
     files.setWritablePath(kWritable);
     director->logger().openFile(files.getWritablePath() + kLogFile);
     applySettings();

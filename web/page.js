@@ -1,6 +1,6 @@
 // The page's half of the web shell, run inside the module (emcc --pre-js): the canvas's size
-// and letterbox, pointer input, the page's visibility, sound's start on the first touch, and
-// the writable directory /data/ kept in IndexedDB.
+// and letterbox, pointer input, the page's visibility, sound's start on the first touch, the
+// files fetched after the first frame, and the writable directory /data/ kept in IndexedDB.
 //
 // Query parameters: size=WxH fixes the frame's size in pixels (else the window's, kept between
 // 9:16 and 9:21); time=URL is the server-time service's base URL; as the desktop player's
@@ -132,6 +132,72 @@
     if (audio.context.state === "suspended") audio.context.resume();
   }
 
+  // --- the files after the first frame ------------------------------------------------------
+  // rest.data holds the files the first package lacks, end to end, where /web/rest.json says.
+  // It is fetched after the first frame. The engine reads its files synchronously, so a file
+  // asked for before it is in waits for it: a synchronous request brings the whole of it then.
+  const rest = (Module.whirligoRest = { files: null, bytes: 0, installed: false, fetching: false,
+    failed: false, waits: 0, milliseconds: 0 });
+  function restFiles() {
+    if (!rest.files) {
+      const manifest = JSON.parse(FS.readFile("/web/rest.json", { encoding: "utf8" }));
+      // Each entry is [name, offset, size]. (Emscripten's minifier mangles destructuring here.)
+      rest.files = new Map(manifest.files.map((entry) => ["/resources/" + entry[0], entry]));
+      rest.bytes = manifest.bytes;
+    }
+    return rest.files;
+  }
+  function installRest(bytes) {
+    if (rest.installed) return;
+    if (bytes.length !== rest.bytes) throw new Error(`rest.data has ${bytes.length} bytes, not ${rest.bytes}`);
+    restFiles().forEach((entry, file) => {
+      FS.mkdirTree(file.slice(0, file.lastIndexOf("/")));
+      FS.writeFile(file, bytes.subarray(entry[1], entry[1] + entry[2]));
+    });
+    rest.installed = true;
+  }
+  function fetchRest() {
+    if (rest.installed || rest.fetching) return;
+    rest.fetching = true;
+    const started = performance.now();
+    fetch("rest.data")
+      .then((response) => {
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        return response.arrayBuffer();
+      })
+      .then((buffer) => {
+        restFiles();
+        installRest(new Uint8Array(buffer));
+        rest.milliseconds = performance.now() - started;
+      })
+      .catch((error) => {
+        rest.fetching = false;
+        console.warn("whirligo: cannot fetch rest.data (" + error + "); it is fetched when a file in it is read");
+      });
+  }
+  // The engine's file search calls this for each path where it finds no file.
+  Module.whirligoWaitForFile = (file) => {
+    if (rest.installed || rest.failed || !restFiles().has(file)) return;
+    rest.waits++;
+    const started = performance.now();
+    try {
+      const request = new XMLHttpRequest();
+      request.open("GET", "rest.data", false);
+      request.overrideMimeType("text/plain; charset=x-user-defined");
+      request.send();
+      if (request.status !== 200) throw new Error("HTTP " + request.status);
+      const text = request.responseText;
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i) & 0xff;
+      installRest(bytes);
+      rest.milliseconds = performance.now() - started;
+    } catch (error) {
+      // Said once; the files of rest.data then read as missing, with the engine's own fall-backs.
+      rest.failed = true;
+      console.error("whirligo: cannot fetch rest.data: " + error);
+    }
+  };
+
   // --- start and frames ----------------------------------------------------------------------
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
@@ -187,7 +253,7 @@
       if (frameTimes.last) frameTimes.intervals.push(now - frameTimes.last);
       if (frameTimes.intervals.length > 600) frameTimes.intervals.shift();
       frameTimes.last = now;
-      frameTimes.count++;
+      if (frameTimes.count++ === 0) fetchRest();
     };
     requestAnimationFrame(tick);
     Module.whirligoStarted = true;

@@ -125,13 +125,24 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
-    if (isAbsolute(filename)) return filename;
+    if (isAbsolute(filename)) {
+        // Returned as it is either way, but a file still to come is brought in first.
+        isPresent(filename);
+        return filename;
+    }
     for (const auto& dir : searchPaths_) {
         std::string candidate = dir + filename;
-        if (isRegularFile(candidate)) return candidate;
+        if (isPresent(candidate)) return candidate;
     }
     std::string candidate = resourceRoot_ + filename;
-    return isRegularFile(candidate) ? candidate : std::string();
+    return isPresent(candidate) ? candidate : std::string();
+}
+
+bool FileUtils::isPresent(const std::string& path) const {
+    if (isRegularFile(path)) return true;
+    if (!pendingFileWait_) return false;
+    pendingFileWait_(path);
+    return isRegularFile(path);
 }
 
 std::string FileUtils::getWritablePath() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ public:
     /// Absolute path of an existing file: an absolute name is returned as it is, else the first
     /// search path (then the resource root itself) that holds it; empty when none does.
     [[nodiscard]] std::string fullPathForFilename(const std::string& filename) const;
+
+    /// Called with each path the search finds no file at, before it is given up: a platform whose
+    /// resources arrive after the start (the browser's) brings the file in if it is still to come.
+    /// None by default.
+    void setPendingFileWait(std::function<void(const std::string& path)> wait) { pendingFileWait_ = std::move(wait); }
 
     /// Ends with a slash; created on first use. Defaults to $XDG_DATA_HOME/whirligo/, else
     /// ~/.local/share/whirligo/.
@@ -79,10 +85,12 @@ public:
 private:
     [[nodiscard]] std::string writableFullPath(const std::string& path) const;
     [[nodiscard]] Value readPlist(const std::string& filename, Value::Type expected) const;
+    bool isPresent(const std::string& path) const;
 
     std::string resourceRoot_;
     std::vector<std::string> searchPaths_;
     std::string writablePath_;
+    std::function<void(const std::string& path)> pendingFileWait_;
     mutable bool writableReady_ = false;
     mutable bool writableWarned_ = false;
 };

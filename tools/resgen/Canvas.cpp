@@ -1,5 +1,7 @@
 #include "Canvas.h"
 
+#include "PngWriter.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -25,10 +27,8 @@ void Canvas::writePng(const std::filesystem::path& path) const {
     }
     std::filesystem::create_directories(path.parent_path());
     cairo_surface_flush(surface_);
-    const cairo_status_t status = cairo_surface_write_to_png(surface_, path.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
-        throw std::runtime_error(path.string() + ": " + cairo_status_to_string(status));
-    }
+    PngWriter(cairo_image_surface_get_data(surface_), width_, height_, cairo_image_surface_get_stride(surface_))
+        .write(path);
 }
 
 }  // namespace resgen

@@ -192,6 +192,24 @@ test("Home, a feature screen and a dialog as the desktop's CPU renderer draws th
   });
 });
 
+test("pictures read before rest.data is in wait for it and draw as the desktop's", async () => {
+  await withBrowser(async (page) => {
+    // The fetch after the first frame is held until the page has asked for rest.data itself:
+    // Home's first read of a later picture brings it.
+    let release;
+    const asked = new Promise((resolve) => { release = resolve; });
+    await page.route("**/rest.data", async (route) => {
+      if (route.request().resourceType() !== "fetch") release();
+      else await asked;
+      await route.continue().catch(() => {});
+    });
+    await h.load(page, h.pageUrl(services, fixed));
+    await compareWithDesktop(page, "home-late-pictures", "wait 2\n");
+    const rest = await page.evaluate(() => ({ waits: Module.whirligoRest.waits, installed: Module.whirligoRest.installed }));
+    assert.deepEqual(rest, { waits: 1, installed: true });
+  });
+});
+
 test("hidden and shown again: the time away is paid", async () => {
   // The service tells 12:00:00 first; while the page is hidden and offline it is started again
   // on its port, an hour later.

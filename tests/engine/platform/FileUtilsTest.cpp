@@ -79,6 +79,36 @@ TEST(FileUtils, SearchPathsAreTriedInOrderThenTheRoot) {
     EXPECT_TRUE(stage.logLines().empty());
 }
 
+// A file still to come in an earlier search path wins over one already present in a later one,
+// and the wait is asked only about paths where no file is.
+TEST(FileUtils, APendingFileIsBroughtInWhereTheSearchMissesIt) {
+    testing_support::Stage stage;
+    const fs::path root = stage.writableDir() / "res";
+    put(root / "common/icon.png", "common");
+    put(root / "common/here.png", "here");
+    const fs::path late = root / "hd/icon.png";
+    std::vector<std::string> asked;
+    files().setResourceRoot(root.string());
+    files().setSearchPaths({"hd/", "common/"});
+    files().setPendingFileWait([&](const std::string& path) {
+        asked.push_back(path);
+        if (path == late.string()) put(late, "hd");
+    });
+
+    EXPECT_EQ(files().getStringFromFile("here.png"), "here");
+    EXPECT_EQ(files().getStringFromFile("icon.png"), "hd");
+    EXPECT_EQ(files().fullPathForFilename("icon.png"), late.string());
+    EXPECT_EQ(files().fullPathForFilename("nothing.png"), "");
+    files().setPendingFileWait(nullptr);
+
+    const std::vector<std::string> expected = {(root / "hd/here.png").string(), late.string(),
+                                               (root / "hd/nothing.png").string(),
+                                               (root / "common/nothing.png").string(),
+                                               (root / "nothing.png").string()};
+    EXPECT_EQ(asked, expected);
+    EXPECT_TRUE(stage.logLines().empty());
+}
+
 TEST(FileUtils, MissingFileReadsEmptyWithOneLogLine) {
     testing_support::Stage stage;
     EXPECT_EQ(files().getDataFromFile("no/such/file.txt"), "");
