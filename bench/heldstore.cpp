@@ -7,7 +7,6 @@
 
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
-#include "engine/event/EventDispatcher.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Scene.h"
 #include "home/Home.h"
@@ -75,17 +74,6 @@ struct SwipeStage : bench_support::GameBench {
         director->setRenderingEnabled(true);
         for (int i = 0; i < 10; ++i) director->mainLoop(kFrame);
     }
-
-    // A fast swipe below the centre: the main spinner turns for several seconds.
-    static void swipe() {
-        auto& events = engine::Director::getInstance()->getEventDispatcher();
-        events.touchBegan(0, engine::Vec2(700, 500));
-        for (int i = 1; i <= 3; ++i) {
-            engine::Director::getInstance()->mainLoop(kFrame);
-            events.touchMoved(0, engine::Vec2(700 - 200.0f * static_cast<float>(i), 500));
-        }
-        events.touchEnded(0, engine::Vec2(100, 500));
-    }
 };
 
 // One frame of a swiped main spinner paying its turns, a new swipe every second; with
@@ -105,7 +93,7 @@ void BM_SwipeFrame(benchmark::State& state) {
         }
     }
     const double goldBefore = static_cast<double>(DataHandle::getInstance()->getAllSpinnerGold());
-    SwipeStage::swipe();
+    bench_support::GameBench::swipeMainSpinner();
     for (int i = 0; i < 60; ++i) director->mainLoop(kFrame);
     if (DataHandle::getInstance()->getAllSpinnerGold() <= goldBefore) {
         state.SkipWithError("the swipe paid nothing");
@@ -113,7 +101,7 @@ void BM_SwipeFrame(benchmark::State& state) {
     }
     int frame = 0;
     for (auto _ : state) {
-        if (++frame % 60 == 0) SwipeStage::swipe();
+        if (++frame % 60 == 0) bench_support::GameBench::swipeMainSpinner();
         director->mainLoop(kFrame);
     }
     const double earned = static_cast<double>(DataHandle::getInstance()->getAllSpinnerGold()) - goldBefore;

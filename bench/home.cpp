@@ -5,7 +5,6 @@
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/base/Value.h"
-#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "home/Home.h"
@@ -35,17 +34,6 @@ struct HomeStage : bench_support::GameBench {
         for (int i = 0; i < 10; ++i) director->mainLoop(kFrame);
     }
 
-    // A fast swipe below the centre: the main spinner turns for several seconds.
-    void spin() {
-        auto& events = engine::Director::getInstance()->getEventDispatcher();
-        events.touchBegan(0, engine::Vec2(700, 500));
-        for (int i = 1; i <= 3; ++i) {
-            engine::Director::getInstance()->mainLoop(kFrame);
-            events.touchMoved(0, engine::Vec2(700 - 200.0f * static_cast<float>(i), 500));
-        }
-        events.touchEnded(0, engine::Vec2(100, 500));
-    }
-
     // The main spinner stopped at an angle, which costs a filtered drawing when it is drawn.
     void stopAt(float degrees) {
         home->mainSpinner->stopAllActions();
@@ -64,10 +52,10 @@ engine::Size frameOf(const benchmark::State& state) {
 void BM_HomeSpinnerTurning(benchmark::State& state) {
     HomeStage stage(frameOf(state), Slots::Turning);
     auto* director = engine::Director::getInstance();
-    stage.spin();
+    bench_support::GameBench::swipeMainSpinner();
     int frame = 0;
     for (auto _ : state) {
-        if (++frame % 60 == 0) stage.spin();
+        if (++frame % 60 == 0) bench_support::GameBench::swipeMainSpinner();
         director->mainLoop(kFrame);
     }
 }

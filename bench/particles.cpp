@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -19,13 +18,6 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-
-double processSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 void BM_ParticleSystems(benchmark::State& state, bool plain) {
     bench_support::GameBench bench;
@@ -50,9 +42,9 @@ void BM_ParticleSystems(benchmark::State& state, bool plain) {
     director->runWithScene(scene);
     director->setRenderingEnabled(true);
     for (int i = 0; i < 180; ++i) director->mainLoop(kFrame);
-    const double before = processSeconds();
+    const double before = bench_support::GameBench::processSeconds();
     for (auto _ : state) director->mainLoop(kFrame);
-    state.counters["cpu_all"] = benchmark::Counter((processSeconds() - before) * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_all"] = benchmark::Counter((bench_support::GameBench::processSeconds() - before) * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

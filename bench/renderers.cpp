@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,13 +33,6 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-double processSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -71,7 +63,7 @@ bool useBackEnd(benchmark::State& state, BackEnd backEnd) {
 void measureFrames(benchmark::State& state, const std::function<void(long)>& beforeFrame = {}, bool pipelined = false) {
     auto* director = engine::Director::getInstance();
     auto* gl = dynamic_cast<engine::GlRenderer*>(&director->getRenderer());
-    const double process = processSeconds();
+    const double process = bench_support::GameBench::processSeconds();
     const double thread = threadSeconds();
     long frame = 0;
     for (auto _ : state) {
@@ -80,7 +72,7 @@ void measureFrames(benchmark::State& state, const std::function<void(long)>& bef
         if (gl && !pipelined) gl->finish();
     }
     if (gl) gl->finish();
-    state.counters["cpu_all"] = benchmark::Counter((processSeconds() - process) * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_all"] = benchmark::Counter((bench_support::GameBench::processSeconds() - process) * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["cpu_main"] = benchmark::Counter((threadSeconds() - thread) * 1e3, benchmark::Counter::kAvgIterations);
 }
 

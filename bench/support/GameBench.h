@@ -19,6 +19,11 @@ public:
 
     [[nodiscard]] const std::string& dir() const { return dir_; }
 
+    /// A fast swipe below the centre of Home: the main spinner turns for several seconds.
+    static void swipeMainSpinner();
+    /// The process's CPU time so far, over all its threads, in seconds.
+    static double processSeconds();
+
 private:
     std::string dir_;
 };
