@@ -16,10 +16,11 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // One whole frame (update and render) of the achievements screen over the Home screen while a
 // finger drags its list up and down, state.range(2) design units a frame over 20 frames each
-// way. Per frame, `damaged_px` is the frame's pixels that changed, and of the list's content
-// `drawn_px` the pixels drawn again and `moved_px` those moved instead: what a drag costs beyond
-// painting the view grows with the drawn ones. With state.range(3) set, the reference: every
-// frame drawn whole.
+// way (0: the finger held still). Per frame, `damaged_px` is the frame's pixels that changed,
+// and of the list's content `drawn_px` the pixels drawn again, `moved_px` those moved instead
+// and `copied_px` those of the frame copied from the moved ones where they are opaque: what a
+// drag costs beyond copying the view grows with the drawn ones. With state.range(3) set, the
+// reference: every frame drawn whole.
 void BM_AchievementsScrollFrame(benchmark::State& state) {
     const engine::Size frameSize(static_cast<float>(state.range(0)), static_cast<float>(state.range(1)));
     bench_support::GameBench bench(frameSize);
@@ -51,6 +52,7 @@ void BM_AchievementsScrollFrame(benchmark::State& state) {
     double damaged = 0;
     double drawn = 0;
     double moved = 0;
+    double copied = 0;
     int frame = 1;
     for (auto _ : state) {
         // Up for 20 frames, down for 20, within the list's range.
@@ -63,14 +65,17 @@ void BM_AchievementsScrollFrame(benchmark::State& state) {
             for (const engine::PixelRect& r : cpu->lastDamage()) damaged += static_cast<double>(r.area());
             drawn += static_cast<double>(cpu->lastContentDrawn());
             moved += static_cast<double>(cpu->lastContentMoved());
+            copied += static_cast<double>(cpu->lastContentCopied());
         }
     }
     state.counters["damaged_px"] = benchmark::Counter(damaged, benchmark::Counter::kAvgIterations);
     state.counters["drawn_px"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
     state.counters["moved_px"] = benchmark::Counter(moved, benchmark::Counter::kAvgIterations);
+    state.counters["copied_px"] = benchmark::Counter(copied, benchmark::Counter::kAvgIterations);
     events.touchEnded(0, engine::Vec2(384, 500));
 }
 BENCHMARK(BM_AchievementsScrollFrame)
+    ->Args({768, 1366, 0, 0})
     ->Args({768, 1366, 2, 0})
     ->Args({768, 1366, 6, 0})
     ->Args({768, 1366, 15, 0})

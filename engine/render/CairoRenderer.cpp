@@ -6,6 +6,7 @@
 #endif
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "engine/base/Director.h"
@@ -211,9 +212,13 @@ void CairoRenderer::render(Node& root) {
     wholeFrame_ = false;
     lastContentDrawn_ = 0;
     lastContentMoved_ = 0;
+    lastContentCopied_ = 0;
+    layerOpaque_.clear();
     const bool layered = scroll && (scroll->dx != 0 || scroll->dy != 0);
     if (layered) {
         updateLayer(*scroll);
+        layerOpaque_ = opaqueRects(*scroll);
+        for (const PixelRect& r : layerOpaque_) lastContentCopied_ += r.area();
         damage.add(static_cast<float>(scroll->clip.x0), static_cast<float>(scroll->clip.y0),
                    static_cast<float>(scroll->clip.x1), static_cast<float>(scroll->clip.y1));
         damage.simplify();
@@ -222,8 +227,8 @@ void CairoRenderer::render(Node& root) {
     }
     if (!damage.empty()) {
         cairo_surface_flush(frame_);
-        const std::vector<Band> bands = planBands(damage);
         const Scroll* from = layered ? &*scroll : nullptr;
+        const std::vector<Band> bands = planBands(damage, from);
         workers_->run([&](int band) { playBack(bands[static_cast<std::size_t>(band)], damage, from); },
                       static_cast<int>(bands.size()));
         cairo_surface_mark_dirty(frame_);
@@ -298,8 +303,9 @@ PixelRect boxOf(float left, float top, float right, float bottom) {
 
 PixelRect moved(const PixelRect& r, int dx, int dy) { return PixelRect{r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy}; }
 
-// The device pixels a rectangle drawn through an upright transform touches.
-std::optional<PixelRect> uprightBox(const cairo_matrix_t& m, const Rect& r) {
+// The device pixels a rectangle drawn through an upright transform touches, or with `inward`
+// those it wholly covers.
+std::optional<PixelRect> uprightBox(const cairo_matrix_t& m, const Rect& r, bool inward = false) {
     if (m.xy != 0 || m.yx != 0) return std::nullopt;
     double x0 = r.getMinX(), y0 = r.getMinY(), x1 = r.getMaxX(), y1 = r.getMaxY();
     cairo_matrix_transform_point(&m, &x0, &y0);
@@ -307,6 +313,11 @@ std::optional<PixelRect> uprightBox(const cairo_matrix_t& m, const Rect& r) {
     if (x0 > x1) std::swap(x0, x1);
     if (y0 > y1) std::swap(y0, y1);
     if (!(std::fabs(x0) < 1e8 && std::fabs(y0) < 1e8 && std::fabs(x1) < 1e8 && std::fabs(y1) < 1e8)) return std::nullopt;
+    if (inward) {
+        const auto low = [](double v) { return static_cast<int>(std::ceil(v - 1e-6)); };
+        const auto high = [](double v) { return static_cast<int>(std::floor(v + 1e-6)); };
+        return PixelRect{low(x0), low(y0), high(x1), high(y1)};
+    }
     const auto low = [](double v) { return static_cast<int>(std::floor(v + 1e-3)); };
     const auto high = [](double v) { return static_cast<int>(std::ceil(v - 1e-3)); };
     return PixelRect{low(x0), low(y0), high(x1), high(y1)};
@@ -356,7 +367,8 @@ std::optional<CairoRenderer::Scroll> CairoRenderer::findScroll() const {
         const auto prevAt = static_cast<std::size_t>(before - previous_.begin());
         const std::size_t prevEnd = closing<std::vector<Command>, K>(previous_, prevAt);
         if (prevEnd == previous_.size()) continue;
-        Scroll scroll{at + 1, end, prevAt + 1, prevEnd, 0, 0, box->intersect(frame), {}};
+        const PixelRect inner = uprightBox(clip.ctm, clip.rect, true).value_or(PixelRect{}).intersect(frame);
+        Scroll scroll{at + 1, end, prevAt + 1, prevEnd, 0, 0, box->intersect(frame), inner, {}};
         if (findShift(scroll)) return scroll;
     }
     return std::nullopt;
@@ -477,6 +489,7 @@ void CairoRenderer::updateLayer(const Scroll& scroll) {
     if (!sized) {
         if (layer_.surface) cairo_surface_destroy(layer_.surface);
         layer_.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        layer_.opaque.assign(static_cast<std::size_t>(h), ScrollLayer::Run{});
     }
     long long changed = 0;
     for (const PixelRect& r : scroll.changed) changed += r.area();
@@ -526,10 +539,105 @@ void CairoRenderer::drawIntoLayer(const Scroll& scroll, const PixelRect& rect) {
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             for (std::size_t i = scroll.begin; i < scroll.end; ++i) execute(cr, commands_[i]);
             cairo_destroy(cr);
+            cairo_surface_flush(layer_.surface);
+            findOpaqueRuns(part.y0, part.y1);
         }
     }
     cairo_surface_set_device_offset(layer_.surface, 0, 0);
     cairo_surface_mark_dirty(layer_.surface);
+}
+
+void CairoRenderer::findOpaqueRuns(int firstRow, int endRow) {
+    const unsigned char* data = cairo_image_surface_get_data(layer_.surface);
+    const int stride = cairo_image_surface_get_stride(layer_.surface);
+    const int w = cairo_image_surface_get_width(layer_.surface);
+    for (int y = firstRow; y < endRow; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        ScrollLayer::Run best;
+        ScrollLayer::Run run;
+        for (int x = 0; x < w; ++x) {
+            if (row[x] < 0xff000000u) continue;
+            if (run.x1 != x) run.x0 = x;
+            run.x1 = x + 1;
+            if (run.x1 - run.x0 > best.x1 - best.x0) best = run;
+        }
+        layer_.opaque[static_cast<std::size_t>(y)] = best;
+    }
+}
+
+// Rows whose runs meet make a shape (a card of a list, say); each shape gives a rectangle over
+// the rows nearly as wide as its widest, and one over each block of narrower rows (its rounded
+// corners), each as wide as all of its rows are opaque.
+std::vector<PixelRect> CairoRenderer::opaqueRects(const Scroll& scroll) const {
+    constexpr int kNarrowing = 16;
+    constexpr int kNarrowest = 32;
+    const int w = cairo_image_surface_get_width(layer_.surface);
+    const int h = cairo_image_surface_get_height(layer_.surface);
+    const auto runAt = [&](int y) {
+        const ScrollLayer::Run& run = layer_.opaque[static_cast<std::size_t>(wrap(y - layer_.view.y0 + layer_.originY, h))];
+        // Layer column l shows on view column l - origin, wrapped: a run may fall into two parts.
+        int x0 = run.x0 - layer_.originX;
+        int x1 = run.x1 - layer_.originX;
+        if (x1 <= 0) {
+            x0 += w;
+            x1 += w;
+        } else if (x0 < 0 && -x0 > x1) {
+            x0 += w;
+            x1 = w;
+        } else if (x0 < 0) {
+            x0 = 0;
+        }
+        return ScrollLayer::Run{std::max(x0 + layer_.view.x0, scroll.inner.x0), std::min(x1 + layer_.view.x0, scroll.inner.x1)};
+    };
+    std::vector<ScrollLayer::Run> runs;
+    for (int y = scroll.inner.y0; y < scroll.inner.y1; ++y) runs.push_back(runAt(y));
+    const auto wide = [](const ScrollLayer::Run& r) { return r.x1 - r.x0 >= kNarrowest; };
+    std::vector<PixelRect> rects;
+    for (std::size_t top = 0; top < runs.size();) {
+        if (!wide(runs[top])) {
+            ++top;
+            continue;
+        }
+        std::size_t end = top;
+        int widest = 0;
+        for (; end < runs.size() && wide(runs[end]) && runs[end].x0 < runs[top].x1 && runs[end].x1 > runs[top].x0; ++end) {
+            widest = std::max(widest, runs[end].x1 - runs[end].x0);
+        }
+        const auto core = [&](std::size_t y) { return runs[y].x1 - runs[y].x0 >= widest - kNarrowing; };
+        for (std::size_t y = top; y < end;) {
+            std::size_t last = y;
+            PixelRect r{runs[y].x0, scroll.inner.y0 + static_cast<int>(y), runs[y].x1, 0};
+            for (; last < end && core(last) == core(y); ++last) {
+                r.x0 = std::max(r.x0, runs[last].x0);
+                r.x1 = std::min(r.x1, runs[last].x1);
+            }
+            r.y1 = scroll.inner.y0 + static_cast<int>(last);
+            if (r.x1 - r.x0 >= kNarrowest) rects.push_back(r);
+            y = last;
+        }
+        top = end;
+    }
+    return rects;
+}
+
+void CairoRenderer::copyLayer(cairo_surface_t* band, int firstRow, const PixelRect& rect) const {
+    const unsigned char* from = cairo_image_surface_get_data(layer_.surface);
+    const int fromStride = cairo_image_surface_get_stride(layer_.surface);
+    const int w = cairo_image_surface_get_width(layer_.surface);
+    const int h = cairo_image_surface_get_height(layer_.surface);
+    unsigned char* to = cairo_image_surface_get_data(band);
+    const int toStride = cairo_image_surface_get_stride(band);
+    for (int y = rect.y0; y < rect.y1; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            from + static_cast<std::ptrdiff_t>(wrap(y - layer_.view.y0 + layer_.originY, h)) * fromStride);
+        auto* out = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y - firstRow) * toStride);
+        for (int x = rect.x0; x < rect.x1;) {
+            const int l = wrap(x - layer_.view.x0 + layer_.originX, w);
+            const int n = std::min(rect.x1 - x, w - l);
+            std::memcpy(out + x, row + l, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+            x += n;
+        }
+    }
 }
 
 void CairoRenderer::paintLayer(cairo_t* cr) const {
@@ -562,7 +670,7 @@ constexpr double kBandWork = 400000;
 
 }  // namespace
 
-std::vector<CairoRenderer::Band> CairoRenderer::planBands(const DamageRegion& damage) const {
+std::vector<CairoRenderer::Band> CairoRenderer::planBands(const DamageRegion& damage, const Scroll* scroll) const {
     const int height = cairo_image_surface_get_height(frame_);
     std::vector<double> rows(static_cast<std::size_t>(height) + 1, 0.0);
     auto spread = [&rows](const PixelRect& r, double perRow) {
@@ -571,14 +679,24 @@ std::vector<CairoRenderer::Band> CairoRenderer::planBands(const DamageRegion& da
     };
     for (const PixelRect& r : damage.rects()) {
         spread(r, r.x1 - r.x0);
-        for (const Command& c : commands_) {
-            if (!c.draws()) continue;
+        for (std::size_t i = 0; i < commands_.size(); ++i) {
+            const Command& c = commands_[i];
+            // A scroll's content comes from its layer, at about the cost of the clear counted above.
+            if (!c.draws() || (scroll && i >= scroll->begin && i < scroll->end)) continue;
             const PixelRect box{static_cast<int>(std::max(c.left, -1e9f)), static_cast<int>(std::max(c.top, -1e9f)),
                                 static_cast<int>(std::min(c.right, 1e9f)), static_cast<int>(std::min(c.bottom, 1e9f))};
             const PixelRect part = box.intersect(r);
             if (part.empty()) continue;
             const bool filtered = c.kind == Command::Kind::Paint && c.filter != CAIRO_FILTER_FAST;
-            spread(part, (part.x1 - part.x0) * pixelCost(filtered, c.alpha < 1 || c.additive || c.kind == Command::Kind::EndGroup));
+            const double cost = pixelCost(filtered, c.alpha < 1 || c.additive || c.kind == Command::Kind::EndGroup);
+            spread(part, (part.x1 - part.x0) * cost);
+            // Nothing under the layer's opaque parts is drawn.
+            if (scroll && i < scroll->begin) {
+                for (const PixelRect& o : layerOpaque_) {
+                    const PixelRect hidden = o.intersect(part);
+                    if (!hidden.empty()) spread(hidden, -(hidden.x1 - hidden.x0) * cost);
+                }
+            }
         }
     }
     double total = 0;
@@ -615,6 +733,36 @@ bool CairoRenderer::drawnByBlit(const Command& c) {
            c.pattern.xy == 0 && c.pattern.yx == 0 && whole(c.pattern.x0) && whole(c.pattern.y0);
 }
 
+namespace {
+
+// The parts of `rects` outside every hole.
+std::vector<PixelRect> outside(std::vector<PixelRect> rects, const std::vector<PixelRect>& holes) {
+    std::vector<PixelRect> kept;
+    for (const PixelRect& hole : holes) {
+        kept.clear();
+        for (const PixelRect& r : rects) {
+            const PixelRect cut = r.intersect(hole);
+            if (cut.empty()) {
+                kept.push_back(r);
+                continue;
+            }
+            for (const PixelRect& part : {PixelRect{r.x0, r.y0, r.x1, cut.y0}, PixelRect{r.x0, cut.y1, r.x1, r.y1},
+                                          PixelRect{r.x0, cut.y0, cut.x0, cut.y1}, PixelRect{cut.x1, cut.y0, r.x1, cut.y1}}) {
+                if (!part.empty()) kept.push_back(part);
+            }
+        }
+        rects.swap(kept);
+    }
+    return rects;
+}
+
+void clipTo(cairo_t* cr, const std::vector<PixelRect>& rects) {
+    for (const PixelRect& r : rects) cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    cairo_clip(cr);
+}
+
+}  // namespace
+
 void CairoRenderer::playBack(const Band& band, const DamageRegion& damage, const Scroll* scroll) const {
     const int width = cairo_image_surface_get_width(frame_);
     const int stride = cairo_image_surface_get_stride(frame_);
@@ -632,23 +780,49 @@ void CairoRenderer::playBack(const Band& band, const DamageRegion& damage, const
     cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, band.bottom - band.top, stride);
     cairo_surface_set_device_offset(surface, 0, -band.top);
     cairo_t* cr = cairo_create(surface);
-    if (!(rects.size() == 1 && rects.front() == rows)) {
-        for (const PixelRect& r : rects) cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-        cairo_clip(cr);
+    if (!(rects.size() == 1 && rects.front() == rows)) clipTo(cr, rects);
+    // Where the scrolled content is opaque it is copied from its layer, and nothing under it drawn.
+    std::vector<PixelRect> copied;
+    if (scroll) {
+        for (const PixelRect& r : layerOpaque_) {
+            const PixelRect part = r.intersect(rows);
+            if (!part.empty()) copied.push_back(part);
+        }
     }
+    const std::vector<PixelRect> under = copied.empty() ? rects : outside(rects, copied);
+    cairo_save(cr);
+    if (!copied.empty()) clipTo(cr, under);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (!scroll) {
+        playRange(cr, surface, band.top, rects, 0, commands_.size());
+        cairo_restore(cr);
+    } else {
+        // Up to the view's clip, its content from the layer, the clip's close; then what lies over.
+        if (!under.empty()) {
+            playRange(cr, surface, band.top, under, 0, scroll->begin);
+            paintLayer(cr);
+            execute(cr, commands_[scroll->end]);
+        }
+        cairo_restore(cr);
+        cairo_surface_flush(surface);
+        for (const PixelRect& r : copied) copyLayer(surface, band.top, r);
+        cairo_surface_mark_dirty(surface);
+        playRange(cr, surface, band.top, rects, scroll->end + 1, commands_.size());
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+void CairoRenderer::playRange(cairo_t* cr, cairo_surface_t* surface, int firstRow, const std::vector<PixelRect>& rects,
+                              std::size_t begin, std::size_t end) const {
     using K = Command::Kind;
     int scopes = 0;
-    for (std::size_t i = 0; i < commands_.size(); ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const Command& c = commands_[i];
-        if (scroll && i == scroll->begin) {
-            paintLayer(cr);
-            i = scroll->end - 1;
-            continue;
-        }
         const bool seen = std::any_of(rects.begin(), rects.end(), [&c](const PixelRect& r) {
             return c.left < static_cast<float>(r.x1) && c.right > static_cast<float>(r.x0) &&
                    c.top < static_cast<float>(r.y1) && c.bottom > static_cast<float>(r.y0);
@@ -666,15 +840,12 @@ void CairoRenderer::playBack(const Band& band, const DamageRegion& damage, const
             const PixelRect box{static_cast<int>(std::floor(c.left)), static_cast<int>(std::floor(c.top)),
                                 static_cast<int>(std::ceil(c.right)), static_cast<int>(std::ceil(c.bottom))};
             cairo_surface_flush(surface);
-            for (const PixelRect& r : rects) blit.draw(surface, band.top, r.intersect(box));
+            for (const PixelRect& r : rects) blit.draw(surface, firstRow, r.intersect(box));
             cairo_surface_mark_dirty(surface);
             continue;
         }
         execute(cr, c);
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
 }
 
 void CairoRenderer::submit(Command command) {

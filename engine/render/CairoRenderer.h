@@ -52,6 +52,8 @@ public:
     /// Pixels of a scrolled view's content the last render drew again, and those it moved.
     [[nodiscard]] long long lastContentDrawn() const { return lastContentDrawn_; }
     [[nodiscard]] long long lastContentMoved() const { return lastContentMoved_; }
+    /// Frame pixels the last render copied straight from that content, which is opaque there.
+    [[nodiscard]] long long lastContentCopied() const { return lastContentCopied_; }
     /// The next render draws the whole frame.
     void invalidate() { wholeFrame_ = true; }
 
@@ -188,13 +190,20 @@ private:
         int dx = 0;
         int dy = 0;
         PixelRect clip;
+        /// The frame pixels wholly inside the clip.
+        PixelRect inner;
         /// Frame pixels of the content drawn otherwise than moved.
         std::vector<PixelRect> changed;
     };
     /// A scrolled view's content drawn alone over transparency, into a picture of the view's
     /// size that wraps around at its edges: a scroll moves its origin and draws only what came
-    /// into view, and the frame paints it over what lies under the view.
+    /// into view, and the frame paints it over what lies under the view. Where it is opaque
+    /// the frame copies it instead, and what lies under is not drawn there at all.
     struct ScrollLayer {
+        struct Run {
+            int x0 = 0;
+            int x1 = 0;
+        };
         cairo_surface_t* surface = nullptr;
         PixelRect view;
         /// The layer pixel under the view's top-left corner.
@@ -202,6 +211,8 @@ private:
         int originY = 0;
         /// The frame whose content it holds.
         unsigned frame = 0;
+        /// Per layer row, its longest run of opaque pixels.
+        std::vector<Run> opaque;
     };
     [[nodiscard]] std::optional<Scroll> findScroll() const;
     /// Sets the scroll's shift if its content moved as a whole; false otherwise.
@@ -213,9 +224,18 @@ private:
     /// Draws the content over `rect` of the view (pixels from its top-left) into the layer.
     void drawIntoLayer(const Scroll& scroll, const PixelRect& rect);
     void paintLayer(cairo_t* cr) const;
+    void findOpaqueRuns(int firstRow, int endRow);
+    /// Frame rectangles where the layer, as the view shows it now, is opaque.
+    [[nodiscard]] std::vector<PixelRect> opaqueRects(const Scroll& scroll) const;
+    /// Copies the layer as the view shows it into `rect` of a band's surface.
+    void copyLayer(cairo_surface_t* band, int firstRow, const PixelRect& rect) const;
+    /// Draws commands [begin, end) within `rects` (in frame pixels), which the context clips to.
+    void playRange(cairo_t* cr, cairo_surface_t* surface, int firstRow, const std::vector<PixelRect>& rects,
+                   std::size_t begin, std::size_t end) const;
     /// With a scroll, its content counts as unchanged.
     [[nodiscard]] DamageRegion findDamage(const Scroll* scroll) const;
-    [[nodiscard]] std::vector<Band> planBands(const DamageRegion& damage) const;
+    /// With a scroll, its content counts as painted from the layer.
+    [[nodiscard]] std::vector<Band> planBands(const DamageRegion& damage, const Scroll* scroll) const;
     /// With a scroll, its content is painted from the layer.
     void playBack(const Band& band, const DamageRegion& damage, const Scroll* scroll) const;
     /// A whole picture filtered, or copied on whole pixels faded or added: drawn by AffineBlit
@@ -240,7 +260,10 @@ private:
     std::vector<PixelRect> lastDamage_;
     long long lastContentDrawn_ = 0;
     long long lastContentMoved_ = 0;
+    long long lastContentCopied_ = 0;
     ScrollLayer layer_;
+    /// This frame's opaque rectangles of the layer.
+    std::vector<PixelRect> layerOpaque_;
     std::map<const Node*, StencilMask> stencils_;
     /// Clips and groups recorded and not yet closed.
     int openScopes_ = 0;

@@ -413,7 +413,8 @@ TEST(Damage, AScrolledListEqualsAWholeFrame) {
 }
 
 // On a frame smaller than the design a design unit is no whole number of pixels; the list's
-// container is put on whole pixels, so that a drag still moves the layer.
+// container is put on whole pixels, so that a drag still moves the layer. The rows are opaque
+// but for their edges: most of the view is copied from the layer.
 TEST(Damage, AListScrolledOnAScaledFrameMovesItsLayer) {
     testing_support::Stage stage(engine::Size(432, 768));
     engine::Scene* scene = engine::Scene::create();
@@ -448,6 +449,9 @@ TEST(Damage, AListScrolledOnAScaledFrameMovesItsLayer) {
         whole.render(*scene);
         ASSERT_LE(testing_support::worstChannel(kept, whole), 3);
         layered += kept.lastContentMoved() > 0 ? 1 : 0;
+        if (kept.lastContentMoved() > 0) {
+            EXPECT_GT(kept.lastContentCopied(), 432 * 700 / 2);
+        }
     }
     EXPECT_GE(layered, 10);
 }
