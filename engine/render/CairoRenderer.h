@@ -63,6 +63,7 @@ public:
     void clearTarget(Texture2D&, Color4B) override {}
     bool readTargetPixels(Texture2D&, std::vector<std::uint32_t>&) override { return false; }
     [[nodiscard]] bool hasFrame() const override { return frame_ != nullptr; }
+    [[nodiscard]] bool drawsReducedPictures() const override { return true; }
 
     void drawTexture(const TextureQuad& quad) override;
     /// Fills a rectangle of node space.

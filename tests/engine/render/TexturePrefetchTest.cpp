@@ -63,10 +63,11 @@ TEST_F(TexturePrefetchTest, AFrameDecodesWhatItShowsAndLeavesTheRest) {
     ASSERT_TRUE(shown && offFrame && hidden && underHidden && broughtBack);
 
     const engine::View& view = *Director::getInstance()->getView();
-    const std::vector<Texture2D*> found =
+    using Wanted = engine::TexturePrefetch::Wanted;
+    const std::vector<Wanted> found =
         engine::TexturePrefetch::undecodedOnFrame(*scene_, view.designToFrameTransform(), view.getFrameSize());
     // Each once, the largest first.
-    EXPECT_EQ(found, (std::vector<Texture2D*>{broughtBack->getTexture(), shown->getTexture()}));
+    EXPECT_EQ(found, (std::vector<Wanted>{{broughtBack->getTexture(), 0}, {shown->getTexture(), 0}}));
 
     Director::getInstance()->setRenderingEnabled(true);
     stage_.frames(1);
