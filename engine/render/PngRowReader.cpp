@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -21,7 +22,10 @@ struct Reading {
 };
 
 [[noreturn]] void fail(png_structp png, png_const_charp message) {
-    static_cast<Reading*>(png_get_error_ptr(png))->error = message;
+    // No local with a destructor: the jump skips this frame. "Read Error" is libpng's word for
+    // a file that ends before its rows do.
+    const char* text = std::strcmp(message, "Read Error") == 0 ? "the file is cut short" : message;
+    static_cast<Reading*>(png_get_error_ptr(png))->error = text;
     png_longjmp(png, 1);
 }
 
