@@ -22,7 +22,7 @@ public:
     /// The next row of the picture: `width` pixels. Rows past the picture's height are ignored.
     void addRow(const std::uint32_t* row);
     /// The reduced picture, an ARGB32 surface the caller owns, once every row came in; null when
-    /// rows are missing or memory ran out.
+    /// rows it needs are missing or memory ran out.
     [[nodiscard]] cairo_surface_t* finish();
 
     /// A side of `side` pixels after `halvings` halvings.
