@@ -154,7 +154,7 @@ private:
         unsigned version = 0;
         std::uint32_t tint = 0xffffffu;
         int whiteStep = 0;
-        int halvings = 0;
+        int halvings = 0;  // with a width, those of the reduction it is resampled from
         int width = 0;  // resampled size; 0 keeps the picture's
         int height = 0;
         bool opaque = false;
