@@ -116,7 +116,8 @@ void Director::mainLoop(float dt) {
 void Director::renderFrame() {
     if (!runningScene_) return;
     if (view_ && textureCache_) {
-        textureCache_->decodeShown(*runningScene_, view_->designToFrameTransform(), view_->getFrameSize());
+        textureCache_->decodeShown(*runningScene_, view_->designToFrameTransform(), view_->getFrameSize(),
+                                   getRenderer().drawsReducedPictures());
     }
     getRenderer().render(*runningScene_);
 }

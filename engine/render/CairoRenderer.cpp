@@ -14,6 +14,7 @@
 #include "engine/base/View.h"
 #include "engine/render/AffineBlit.h"
 #include "engine/render/BandWorkers.h"
+#include "engine/render/PictureHalver.h"
 #include "engine/render/ProgramState.h"
 #include "engine/render/SignatureMix.h"
 #include "engine/scene/Node.h"
@@ -96,38 +97,6 @@ void whiten(cairo_surface_t* surface, float percent) {
         };
         return (a << 24) | (lift(channel(px, 16)) << 16) | (lift(channel(px, 8)) << 8) | lift(channel(px, 0));
     });
-}
-
-// Box-filtered half-size copy: keeps small drawings of large pictures cheap and smooth.
-cairo_surface_t* halve(cairo_surface_t* source) {
-    cairo_surface_flush(source);
-    const int w = cairo_image_surface_get_width(source);
-    const int h = cairo_image_surface_get_height(source);
-    const int hw = std::max(1, w / 2);
-    const int hh = std::max(1, h / 2);
-    cairo_surface_t* half = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, hw, hh);
-    const unsigned char* src = cairo_image_surface_get_data(source);
-    const int sstride = cairo_image_surface_get_stride(source);
-    unsigned char* dst = cairo_image_surface_get_data(half);
-    const int dstride = cairo_image_surface_get_stride(half);
-    for (int y = 0; y < hh; ++y) {
-        const auto* r0 = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(std::min(2 * y, h - 1)) * sstride);
-        const auto* r1 = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(std::min(2 * y + 1, h - 1)) * sstride);
-        auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstride);
-        for (int x = 0; x < hw; ++x) {
-            const int x0 = std::min(2 * x, w - 1);
-            const int x1 = std::min(2 * x + 1, w - 1);
-            std::uint32_t px = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const std::uint32_t sum = channel(r0[x0], shift) + channel(r0[x1], shift) + channel(r1[x0], shift) +
-                                          channel(r1[x1], shift);
-                px |= ((sum + 2) / 4) << shift;
-            }
-            out[x] = px;
-        }
-    }
-    cairo_surface_mark_dirty(half);
-    return half;
 }
 
 }  // namespace
@@ -1111,9 +1080,13 @@ cairo_surface_t* CairoRenderer::makeVariant(Texture2D* texture, const VariantKey
         return scaled;
     }
     if (key.halvings > 0) {
+        // A picture decoded for small drawings holds its reduction itself.
+        if (key.tint == 0xffffffu && key.whiteStep == 0) {
+            if (cairo_surface_t* reduced = texture->getReducedSurface(key.halvings)) return cairo_surface_reference(reduced);
+        }
         VariantKey base = key;
         --base.halvings;
-        return halve(variantFor(texture, base));
+        return PictureHalver::halve(variantFor(texture, base));
     }
     return recolour(copyOf(texture->getSurface()), key);
 }
@@ -1131,7 +1104,8 @@ void CairoRenderer::trimCaches() {
     for (auto it = variants_.begin(); it != variants_.end();) {
         const bool orphan = it->second.source->referenceCount() == 1;
         // Halved copies serve pictures on their way to a steady size; remade cheaply.
-        const bool stale = frameCount_ - it->second.lastUsed > (it->first.halvings > 0 ? 120u : 600u);
+        const bool halved = it->first.halvings > 0 && it->first.width == 0;
+        const bool stale = frameCount_ - it->second.lastUsed > (halved ? 120u : 600u);
         const bool outdated = it->first.version != it->second.source->getVersion();
         if (orphan || stale || outdated) {
             cairo_surface_destroy(it->second.surface);
@@ -1218,7 +1192,16 @@ void CairoRenderer::drawTexture(const TextureQuad& q) {
     key.whiteStep = whiteStepOf(q.programState);
     const auto& m = textureToDevice;
     const bool upright = std::fabs(m.xy) < 1e-4 && std::fabs(m.yx) < 1e-4 && m.xx > 0 && m.yy > 0;
-    const bool opaque = !q.additive && q.texture->isOpaque();
+    const int tw = q.texture->getPixelWidth();
+    const int th = q.texture->getPixelHeight();
+    // How many device pixels one texel covers decides whether a reduced copy is drawn instead,
+    // which one a copy resampled to the drawn size is made from, and so the size a picture not
+    // decoded yet is decoded at.
+    const double deviceScale = std::sqrt(std::fabs(nodeToDevice.xx * nodeToDevice.yy - nodeToDevice.xy * nodeToDevice.yx));
+    const double texelScale = deviceScale / std::sqrt(sx * sy);
+    const int halvings = Texture2D::halvingsFor(texelScale, tw, th);
+    const int resampledFrom = Texture2D::halvingsToResample(texelScale, tw, th);
+    const bool opaque = !q.additive && q.texture->isOpaque(resampledFrom);
 
     // Upright drawings are blitted on whole pixels: at scale 1 straight from the picture,
     // otherwise from a copy resampled once to the drawn size (whole pictures drawn steadily).
@@ -1227,8 +1210,6 @@ void CairoRenderer::drawTexture(const TextureQuad& q) {
         blit(variantFor(q.texture, key), std::round(m.x0 + q.rect.origin.x), std::round(m.y0 + q.rect.origin.y), q.rect, q);
         return;
     }
-    const int tw = q.texture->getPixelWidth();
-    const int th = q.texture->getPixelHeight();
     const bool whole = q.rect == Rect(0, 0, static_cast<float>(tw), static_cast<float>(th));
     if (upright && whole) {
         const int w = static_cast<int>(std::lround(tw * m.xx));
@@ -1236,23 +1217,14 @@ void CairoRenderer::drawTexture(const TextureQuad& q) {
         if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && steadySizes_.drawnAt(q.texture, w, h, frameCount_)) {
             key.width = w;
             key.height = h;
+            key.halvings = resampledFrom;
             key.opaque = opaque;
             blit(variantFor(q.texture, key), std::round(m.x0), std::round(m.y0), Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), q);
             return;
         }
     }
 
-    // How many device pixels one texel covers decides whether a reduced copy is drawn instead.
-    const double deviceScale = std::sqrt(std::fabs(nodeToDevice.xx * nodeToDevice.yy - nodeToDevice.xy * nodeToDevice.yx));
-    double texelScale = deviceScale / std::sqrt(sx * sy);
-    int w = tw;
-    int h = th;
-    while (texelScale < 0.5 && key.halvings < 6 && w >= 32 && h >= 32) {
-        ++key.halvings;
-        texelScale *= 2;
-        w /= 2;
-        h /= 2;
-    }
+    key.halvings = halvings;
     cairo_surface_t* surface = variantFor(q.texture, key);
     if (key.halvings > 0) {
         cairo_matrix_t shrink;

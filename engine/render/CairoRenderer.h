@@ -65,6 +65,7 @@ public:
     void clearTarget(Texture2D&, Color4B) override {}
     bool readTargetPixels(Texture2D&, std::vector<std::uint32_t>&) override { return false; }
     [[nodiscard]] bool hasFrame() const override { return frame_ != nullptr; }
+    [[nodiscard]] bool drawsReducedPictures() const override { return true; }
 
     void drawTexture(const TextureQuad& quad) override;
     /// Fills a rectangle of node space.
@@ -155,7 +156,7 @@ private:
         unsigned version = 0;
         std::uint32_t tint = 0xffffffu;
         int whiteStep = 0;
-        int halvings = 0;
+        int halvings = 0;  // with a width, those of the reduction it is resampled from
         int width = 0;  // resampled size; 0 keeps the picture's
         int height = 0;
         bool opaque = false;

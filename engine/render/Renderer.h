@@ -45,6 +45,9 @@ public:
     virtual void render(Node& root) = 0;
     /// True once a frame has been drawn.
     [[nodiscard]] virtual bool hasFrame() const = 0;
+    /// True when a picture drawn small is drawn from a reduction it can be decoded at
+    /// (Texture2D::decode with halvings), so that it need not be decoded whole.
+    [[nodiscard]] virtual bool drawsReducedPictures() const { return false; }
     /// The frame pixel at (x, y), row 0 at the top: premultiplied ARGB in one 32-bit word; 0
     /// outside the frame or before the first one.
     [[nodiscard]] virtual std::uint32_t framePixel(int x, int y) const = 0;

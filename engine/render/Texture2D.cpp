@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine/base/Logger.h"
 #include "engine/render/Image.h"
+#include "engine/render/PictureHalver.h"
+#include "engine/render/PngRowReader.h"
 
 namespace engine {
 
@@ -34,6 +37,13 @@ bool allOpaque(cairo_surface_t* surface) {
     return true;
 }
 
+bool rowOpaque(const std::uint32_t* row, int width) {
+    for (int x = 0; x < width; ++x) {
+        if ((row[x] >> 24) != 0xffu) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Texture2D::Texture2D(cairo_surface_t* surface)
@@ -46,6 +56,7 @@ Texture2D::Texture2D(const std::string& path, int width, int height)
 
 Texture2D::~Texture2D() {
     if (surface_) cairo_surface_destroy(surface_);
+    if (reduced_) cairo_surface_destroy(reduced_);
 }
 
 Texture2D* Texture2D::createWithPngFile(const std::string& path, int width, int height) {
@@ -91,8 +102,19 @@ Texture2D* Texture2D::createWithPixels(const std::uint32_t* argb, int width, int
     return texture;
 }
 
-void Texture2D::decode() const {
-    if (surface_) return;
+void Texture2D::decode(int halvings) const {
+    if (surface_ || (reduced_ && reducedHalvings_ <= halvings)) return;
+    if (halvings > 0 && !path_.empty()) {
+        decodeReduced(halvings);
+    } else {
+        decodeWhole();
+    }
+}
+
+void Texture2D::decodeWhole() const {
+    if (reduced_) {
+        cairo_surface_destroy(std::exchange(reduced_, nullptr));
+    }
     Image image = Image::fromPngFile(path_);
     // Sprites were already sized from the header, and reads are bounded by it.
     if (image.isValid() && image.width() == width_ && image.height() == height_) {
@@ -108,12 +130,55 @@ void Texture2D::decode() const {
     opaque_ = 0;
 }
 
+void Texture2D::decodeReduced(int halvings) const {
+    PictureHalver halver(width_, height_, halvings);
+    bool opaque = true;
+    std::string error = PngRowReader::read(path_, width_, height_, [&](const std::uint32_t* row) {
+        opaque = opaque && rowOpaque(row, width_);
+        halver.addRow(row);
+    });
+    cairo_surface_t* reduced = error.empty() ? halver.finish() : nullptr;
+    if (!reduced) {
+        decodeError_ = error.empty() ? "out of memory" : std::move(error);
+        reduced = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PictureHalver::halvedSide(width_, halvings),
+                                             PictureHalver::halvedSide(height_, halvings));
+        opaque = false;
+    }
+    if (reduced_) cairo_surface_destroy(reduced_);
+    reduced_ = reduced;
+    reducedHalvings_ = halvings;
+    opaque_ = opaque ? 1 : 0;
+}
+
 void Texture2D::decodeForUse() const {
     decode();
     used_ = true;
-    if (!decodeError_.empty()) {
-        warn("Texture2D: cannot decode '%s': %s; it shows as transparent", path_.c_str(), decodeError_.c_str());
+    logDecodeError();
+}
+
+void Texture2D::logDecodeError() const {
+    if (decodeError_.empty() || errorLogged_) return;
+    errorLogged_ = true;
+    warn("Texture2D: cannot decode '%s': %s; it shows as transparent", path_.c_str(), decodeError_.c_str());
+}
+
+cairo_surface_t* Texture2D::getReducedSurface(int halvings) const {
+    if (halvings <= 0 || path_.empty() || version_ != 0) return nullptr;
+    // Held coarser, it is read again at this size rather than whole.
+    if (!surface_ && (!reduced_ || reducedHalvings_ > halvings)) decode(halvings);
+    logDecodeError();
+    return !surface_ && reduced_ && reducedHalvings_ == halvings ? reduced_ : nullptr;
+}
+
+int Texture2D::halvingsFor(double texelScale, int width, int height) {
+    int halvings = 0;
+    while (texelScale < 0.5 && halvings < 6 && width >= 32 && height >= 32) {
+        ++halvings;
+        texelScale *= 2;
+        width /= 2;
+        height /= 2;
     }
+    return halvings;
 }
 
 std::uint32_t Texture2D::pixelAt(int x, int y) const {
@@ -135,18 +200,27 @@ void Texture2D::markDirty() {
 }
 
 bool Texture2D::releasePixels() {
-    if (path_.empty() || !surface_ || version_ != 0 || !decodeError_.empty() || cairo_surface_get_reference_count(surface_) != 1) {
-        return false;
+    if (path_.empty() || version_ != 0 || !decodeError_.empty()) return false;
+    bool dropped = false;
+    for (cairo_surface_t** pixels : {&surface_, &reduced_}) {
+        if (*pixels && cairo_surface_get_reference_count(*pixels) == 1) {
+            cairo_surface_destroy(std::exchange(*pixels, nullptr));
+            dropped = true;
+        }
     }
-    cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-    used_ = false;
+    if (!dropped) return false;
+    used_ = surface_ != nullptr;
     released_ = true;
     return true;
 }
 
-bool Texture2D::isOpaque() const {
-    if (opaque_ >= 0 && released_) return opaque_ == 1;
+bool Texture2D::isOpaque(int halvings) const {
+    if (!surface_ && !path_.empty()) {
+        // Unknown only before the first decode; a reduced decode or a release keeps it.
+        if (opaque_ < 0) decode(halvings);
+        logDecodeError();
+        if (!surface_) return opaque_ == 1;
+    }
     cairo_surface_t* surface = getSurface();
     if (opaque_ < 0) opaque_ = allOpaque(surface) ? 1 : 0;
     return opaque_ == 1;

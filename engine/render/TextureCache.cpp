@@ -81,11 +81,11 @@ void TextureCache::removeAllTextures() {
     undecoded_.clear();
 }
 
-void TextureCache::decodeShown(Node& root, const AffineTransform& designToFrame, Size frameSize) {
+void TextureCache::decodeShown(Node& root, const AffineTransform& designToFrame, Size frameSize, bool reduced) {
     if (!newsSinceLastLook()) return;
     // A few threads, as the renderer's bands: more gain little on pictures of such sizes.
     const int threads = static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), 4u));
-    TexturePrefetch::decode(TexturePrefetch::undecodedOnFrame(root, designToFrame, frameSize), threads);
+    TexturePrefetch::decode(TexturePrefetch::undecodedOnFrame(root, designToFrame, frameSize, reduced), threads);
     // Decoded here, they are no news for the next frame.
     std::erase_if(undecoded_, [](const Texture2D* texture) { return texture->isDecoded(); });
 }

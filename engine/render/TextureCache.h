@@ -32,10 +32,11 @@ public:
     void removeAllTextures();
     [[nodiscard]] std::size_t size() const { return textures_.size(); }
     /// Before a frame of `root` is drawn through `designToFrame` on `frameSize` pixels: decodes,
-    /// several at once, the pictures loaded here that it shows and that are not decoded yet.
+    /// several at once, the pictures loaded here that it shows and that are not decoded yet,
+    /// each reduced to the size it is shown at when `reduced` (the renderer draws so), else whole.
     /// Looks only when pictures were loaded, or one was decoded by its first drawing (more may be
     /// coming into view, as when a drawer slides in), since the last call.
-    void decodeShown(Node& root, const AffineTransform& designToFrame, Size frameSize);
+    void decodeShown(Node& root, const AffineTransform& designToFrame, Size frameSize, bool reduced = false);
 
 private:
     [[nodiscard]] bool newsSinceLastLook();

@@ -191,6 +191,51 @@ TEST_F(RendererStage, PicturesShownSmallKeepOnlyTheirSmallCopies) {
     EXPECT_NE(renderer.framePixel(200, 1366 - 300), 0xff14283cu);
 }
 
+// A picture drawn only small, plain and tinted, while it moves in and once it stands still, is
+// decoded at that size and never whole, and draws exactly as one decoded whole; drawn large, it
+// is decoded whole.
+TEST_F(RendererStage, PicturesShownSmallAreDecodedOnlyAtThatSize) {
+    const auto file = testing_support::writePng(stage_.writableDir(), "big.png", 420, 420, [](int x, int y) {
+        const bool inside = (x - 210) * (x - 210) + (y - 210) * (y - 210) < 200 * 200;
+        return Color4B(static_cast<std::uint8_t>(x * 7 % 256), static_cast<std::uint8_t>(y * 3 % 256), 200,
+                       inside ? 255 : static_cast<std::uint8_t>(x % 128));
+    });
+    ASSERT_FALSE(file.empty());
+    auto drawSmall = [&](Texture2D* picture, CairoRenderer& renderer, int frames) {
+        scene_->removeAllChildren();
+        scene_->addChild(engine::LayerColor::create(Color4B(20, 40, 60, 255)));
+        Sprite* plain = addSprite(picture, 200.4f, 300.2f);
+        plain->setScale(0.25f);
+        Sprite* tinted = addSprite(picture, 500.6f, 900.3f);
+        tinted->setScale(0.2f);
+        tinted->setColor(Color3B{0, 0, 0});
+        tinted->setOpacity(127);
+        std::vector<testing_support::Frame> shown;
+        for (int i = 0; i < frames; ++i) {
+            plain->setPositionY(300.2f + static_cast<float>(std::max(0, 2 - i)) * 40.5f);
+            renderer.render(*scene_);
+            shown.push_back(testing_support::frameOf(renderer, 768, 1366));
+        }
+        return shown;
+    };
+    engine::RefPtr<Texture2D> whole = Texture2D::createWithPngFile(file.string(), 420, 420);
+    whole->decode();
+    CairoRenderer reference(1);
+    const std::vector<testing_support::Frame> expected = drawSmall(whole.get(), reference, 5);
+
+    engine::RefPtr<Texture2D> picture = Texture2D::createWithPngFile(file.string(), 420, 420);
+    CairoRenderer renderer(1);
+    const std::vector<testing_support::Frame> frames = drawSmall(picture.get(), renderer, 5);
+    EXPECT_TRUE(picture->isDecoded());
+    EXPECT_FALSE(picture->isDecodedWhole());
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(frames[i].pixels == expected[i].pixels) << "frame " << i;
+
+    Sprite* large = addSprite(picture.get(), 400, 700);
+    large->setScale(0.8f);
+    renderer.render(*scene_);
+    EXPECT_TRUE(picture->isDecodedWhole());
+}
+
 TEST_P(BackEndStage, RenderTextureReadsBackRedInTheLowByte) {
     engine::RefPtr<engine::RenderTexture> target(engine::RenderTexture::create(4, 4));
     engine::RefPtr<Sprite> sprite(Sprite::createWithTexture(halves(4, 4, kRed, kBlue)));

@@ -145,7 +145,7 @@ TEST_F(TextureCacheTest, APictureWhoseRowsDoNotDecodeShowsTransparentWithOneLogL
     ASSERT_NE(ahead, nullptr);
     EXPECT_EQ(onFirstUse->getContentSize(), engine::Size(64, 64));
     // Decoded by a helper thread, it still reports on the game's thread, when first used.
-    engine::TexturePrefetch::decode({ahead}, 2);
+    engine::TexturePrefetch::decode({{ahead, 0}}, 2);
     EXPECT_TRUE(stage_.logLines().empty());
     for (Texture2D* texture : {onFirstUse, ahead}) {
         stage_.clearLog();

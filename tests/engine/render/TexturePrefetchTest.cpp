@@ -63,10 +63,11 @@ TEST_F(TexturePrefetchTest, AFrameDecodesWhatItShowsAndLeavesTheRest) {
     ASSERT_TRUE(shown && offFrame && hidden && underHidden && broughtBack);
 
     const engine::View& view = *Director::getInstance()->getView();
-    const std::vector<Texture2D*> found =
+    using Wanted = engine::TexturePrefetch::Wanted;
+    const std::vector<Wanted> found =
         engine::TexturePrefetch::undecodedOnFrame(*scene_, view.designToFrameTransform(), view.getFrameSize());
     // Each once, the largest first.
-    EXPECT_EQ(found, (std::vector<Texture2D*>{broughtBack->getTexture(), shown->getTexture()}));
+    EXPECT_EQ(found, (std::vector<Wanted>{{broughtBack->getTexture(), 0}, {shown->getTexture(), 0}}));
 
     Director::getInstance()->setRenderingEnabled(true);
     stage_.frames(1);
@@ -81,6 +82,37 @@ TEST_F(TexturePrefetchTest, AFrameDecodesWhatItShowsAndLeavesTheRest) {
     EXPECT_TRUE(offFrame->getTexture()->isDecoded());
     EXPECT_TRUE(hidden->getTexture()->isDecoded());
     EXPECT_FALSE(underHidden->getTexture()->isDecoded());
+}
+
+// For a renderer that draws from reductions, a picture only drawn small is wanted at the
+// reduction its resampled copy is made from, one also drawn large whole; the frame decodes them so.
+TEST_F(TexturePrefetchTest, PicturesShownSmallAreWantedReduced) {
+    using Wanted = engine::TexturePrefetch::Wanted;
+    Sprite* quarter = add("quarter.png", 400, 100, 100, scene_);
+    Sprite* tenth = add("tenth.png", 300, 300, 300, scene_);
+    Sprite* alsoLarge = add("large.png", 200, 500, 500, scene_);
+    ASSERT_TRUE(quarter && tenth && alsoLarge);
+    quarter->setScale(0.25f);
+    tenth->setScale(0.1f);
+    alsoLarge->setScale(0.2f);
+    Sprite* large = Sprite::createWithTexture(alsoLarge->getTexture());
+    large->setPosition(400, 800);
+    scene_->addChild(large);
+
+    const engine::View& view = *Director::getInstance()->getView();
+    const auto wanted = [&](bool reduced) {
+        return engine::TexturePrefetch::undecodedOnFrame(*scene_, view.designToFrameTransform(), view.getFrameSize(), reduced);
+    };
+    EXPECT_EQ(wanted(true), (std::vector<Wanted>{{quarter->getTexture(), 1}, {tenth->getTexture(), 2}, {alsoLarge->getTexture(), 0}}));
+    EXPECT_EQ(wanted(false), (std::vector<Wanted>{{quarter->getTexture(), 0}, {tenth->getTexture(), 0}, {alsoLarge->getTexture(), 0}}));
+
+    Director::getInstance()->setRenderingEnabled(true);
+    stage_.frames(3);
+    for (Sprite* sprite : {quarter, tenth}) {
+        EXPECT_TRUE(sprite->getTexture()->isDecoded());
+        EXPECT_FALSE(sprite->getTexture()->isDecodedWhole());
+    }
+    EXPECT_TRUE(alsoLarge->getTexture()->isDecodedWhole());
 }
 
 }  // namespace

@@ -359,8 +359,13 @@ TEST_F(Drawer, TheBackpackPicturesDecodeWhenTheDrawerFirstOpens) {
         }
     }
     openDrawer();
-    // The rows the drawer shows, not those below them.
-    for (std::size_t cell = 0; cell < 10; ++cell) EXPECT_TRUE(cellPicture(cell)->isDecoded()) << cell;
+    // The rows the drawer shows, not those below them, and only at the size of the cells.
+    for (std::size_t cell = 0; cell < 10; ++cell) {
+        EXPECT_TRUE(cellPicture(cell)->isDecoded()) << cell;
+        if (!inPlay.contains(cellPicture(cell))) {
+            EXPECT_FALSE(cellPicture(cell)->isDecodedWhole()) << cell;
+        }
+    }
     EXPECT_FALSE(cellPicture(home->backpackEntries.size() - 1)->isDecoded());
 }
 
