@@ -149,7 +149,7 @@ TEST(AffineBlit, EveryPathDrawsThePlainPathsPixels) {
         for (int prepared = 0; prepared < 2; ++prepared) {
             if (prepared) engine::AffineBlit::prepare(picture, 1);
             for (auto path : {engine::AffineBlit::Path::Plain, engine::AffineBlit::Path::Sse2, engine::AffineBlit::Path::Avx2,
-                              engine::AffineBlit::Path::Neon}) {
+                              engine::AffineBlit::Path::Avx512, engine::AffineBlit::Path::Neon}) {
                 if (!engine::AffineBlit::supported(path)) continue;
                 SCOPED_TRACE(static_cast<int>(path) * 10 + prepared);
                 const std::vector<std::uint32_t> got = drawn(path);
