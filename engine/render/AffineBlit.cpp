@@ -433,19 +433,25 @@ __attribute__((target("avx2"))) bool edgeAvx2(const Picture& p, const Run& r, in
     return !_mm256_testz_si256(s, mask);
 }
 
+WHIRLIGO_AVX2 __m128d twoPairs(const unsigned char* base, const int* at, int i, int j) {
+    return _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(base + at[i])), reinterpret_cast<const double*>(base + at[j]));
+}
+
+WHIRLIGO_AVX2 __m256i fourPairs(const unsigned char* base, const int* at, int i, int j, int k, int l) {
+    return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(twoPairs(base, at, i, j)), twoPairs(base, at, k, l), 1));
+}
+
 // Eight pixels from step `at`, all of whose texels lie in the picture.
 WHIRLIGO_AVX2 bool groupAvx2(const Picture& p, const Run& r, int at) {
     const PositionsAvx2 pos = positionsAvx2(r, at);
     const __m256i offsets =
         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(pos.sv, 16), _mm256_set1_epi32(p.stride)), _mm256_slli_epi32(_mm256_srai_epi32(pos.su, 16), 2));
-    // Pixels 0, 1, 4, 5 and 2, 3, 6, 7, the order bilinear takes.
-    const __m256i order = _mm256_permute4x64_epi64(offsets, 0xd8);
-    const __m128i a = _mm256_castsi256_si128(order);
-    const __m128i b = _mm256_extracti128_si256(order, 1);
-    const auto* top = reinterpret_cast<const long long*>(p.pixels);
-    const auto* bottom = reinterpret_cast<const long long*>(p.pixels + p.stride);
-    __m256i s = bilinear(pos, _mm256_i32gather_epi64(top, a, 1), _mm256_i32gather_epi64(top, b, 1), _mm256_i32gather_epi64(bottom, a, 1),
-                         _mm256_i32gather_epi64(bottom, b, 1));
+    alignas(32) int at8[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at8), offsets);
+    const unsigned char* top = p.pixels;
+    const unsigned char* bottom = p.pixels + p.stride;
+    __m256i s = bilinear(pos, fourPairs(top, at8, 0, 1, 4, 5), fourPairs(top, at8, 2, 3, 6, 7), fourPairs(bottom, at8, 0, 1, 4, 5),
+                         fourPairs(bottom, at8, 2, 3, 6, 7));
     // An opaque picture's channels do not depend on the alpha it lacks: set that after.
     if (p.opaque) s = _mm256_or_si256(s, _mm256_set1_epi32(static_cast<int>(0xff000000u)));
     auto* out = reinterpret_cast<__m256i*>(r.out + at);
