@@ -632,6 +632,28 @@ AffineBlit::Path AffineBlit::best() {
 namespace {
 const cairo_user_data_key_t kClearanceKey{};
 
+// The outline's sides: integer normals, a side every 22.5 degrees or so.
+constexpr int kNormals[AffineBlit::kSides][2] = {{1, 0},  {2, 1},   {1, 1},   {1, 2},   {0, 1},  {-1, 2}, {-1, 1}, {-2, 1},
+                                                {-1, 0}, {-2, -1}, {-1, -1}, {-1, -2}, {0, -1}, {1, -2}, {1, -1}, {2, -1}};
+
+// A sample reads the two texels whose centres lie within a texel of it each way: it may draw
+// where a visible texel's box, a texel wider each way than the texel, holds it. The outline
+// reaches round the boxes of texels x0..x1 of row y, widened by an eighth of a texel for
+// rounding in the fixed-point steps.
+void reachAround(AffineBlit::Outline& outline, int x0, int x1, int y) {
+    for (int k = 0; k < AffineBlit::kSides; ++k) {
+        const double nx = kNormals[k][0], ny = kNormals[k][1];
+        const double x = nx > 0 ? x1 + 1.5 : x0 - 0.5, yy = ny > 0 ? y + 1.5 : y - 0.5;
+        outline[k] = std::max(outline[k], nx * x + ny * yy + 0.125 * (std::abs(nx) + std::abs(ny)));
+    }
+}
+
+AffineBlit::Outline noReach() {
+    AffineBlit::Outline outline;
+    outline.fill(-1e300);
+    return outline;
+}
+
 // Chebyshev distances from the tiles marked 0, in two passes over the 8 neighbours, at most 255.
 void spreadDistances(std::vector<unsigned char>& distance, int across, int down) {
     auto relax = [&](int x, int y, int dx, int dy) {
@@ -668,11 +690,17 @@ void AffineBlit::prepare(cairo_surface_t* picture, unsigned version) {
     clearance->tilesAcross = (width + tile - 1) / tile + 2;
     clearance->tilesDown = (height + tile - 1) / tile + 2;
     clearance->distance.assign(static_cast<std::size_t>(clearance->tilesAcross) * clearance->tilesDown, 255);
+    clearance->outline = noReach();
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+        int first = width, last = -1;
         for (int x = 0; x < width; ++x) {
-            if (row[x] != 0) clearance->distance[static_cast<std::size_t>((y / tile + 1) * clearance->tilesAcross + x / tile + 1)] = 0;
+            if (row[x] == 0) continue;
+            clearance->distance[static_cast<std::size_t>((y / tile + 1) * clearance->tilesAcross + x / tile + 1)] = 0;
+            first = std::min(first, x);
+            last = x;
         }
+        if (last >= 0) reachAround(clearance->outline, first, last, y);
     }
     spreadDistances(clearance->distance, clearance->tilesAcross, clearance->tilesDown);
     if (cairo_surface_set_user_data(picture, &kClearanceKey, clearance, destroyClearance) != CAIRO_STATUS_SUCCESS) delete clearance;
@@ -690,11 +718,27 @@ AffineBlit::AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToP
       path_(supported(path) ? path : best()),
       du_(static_cast<std::int32_t>(std::llround(deviceToPicture.xx * kOne))),
       dv_(static_cast<std::int32_t>(std::llround(deviceToPicture.yx * kOne))),
-      perStepU_(std::fabs(deviceToPicture.xx) < 1e-12 ? 0 : 1 / deviceToPicture.xx),
-      perStepV_(std::fabs(deviceToPicture.yx) < 1e-12 ? 0 : 1 / deviceToPicture.yx),
-      clearance_(opaque_ ? nullptr : static_cast<const Clearance*>(cairo_surface_get_user_data(picture, &kClearanceKey))) {
+      clearance_(opaque_ ? nullptr : static_cast<const Clearance*>(cairo_surface_get_user_data(picture, &kClearanceKey))),
+      anchor_(0) {
+    cairo_matrix_t toTarget = deviceToPicture;
+    if (cairo_matrix_invert(&toTarget) == CAIRO_STATUS_SUCCESS) {
+        double x = width_ / 2.0, y = height_ / 2.0;
+        cairo_matrix_transform_point(&toTarget, &x, &y);
+        anchor_ = static_cast<int>(std::lround(std::clamp(x, -1e6, 1e6)));
+    }
     constexpr int tile = 1 << kTileShift;
     if (clearance_ && ((clearance_->tilesAcross - 2) * tile < width_ || (clearance_->tilesDown - 2) * tile < height_)) clearance_ = nullptr;
+    if (clearance_) {
+        reach_ = clearance_->outline;
+    } else {
+        reach_ = noReach();
+        reachAround(reach_, 0, width_ - 1, 0);
+        reachAround(reach_, 0, width_ - 1, height_ - 1);
+    }
+    for (int k = 0; k < kSides; ++k) {
+        const double along = kNormals[k][0] * deviceToPicture.xx + kNormals[k][1] * deviceToPicture.yx;
+        perStep_[k] = std::fabs(along) < 1e-12 ? 0 : 1 / along;
+    }
 }
 
 void AffineBlit::draw(cairo_surface_t* target, int firstRow, const PixelRect& clip) const {
@@ -709,27 +753,27 @@ void AffineBlit::draw(cairo_surface_t* target, int firstRow, const PixelRect& cl
 void AffineBlit::drawRow(std::uint32_t* out, int y, int left, int right) const {
     const cairo_matrix_t& m = toPicture_;
     const double cy = y + 0.5;
-    // u and v at pixel centre x + 0.5 are linear in x: keep the x range where both lie within
-    // the picture and the half texel past its edge that still fades in.
+    const double u0 = m.xy * cy + m.x0 + 0.5 * m.xx;
+    const double v0 = m.yy * cy + m.y0 + 0.5 * m.yx;
+    // The texel position of pixel x's centre is linear in x: keep the x range where it lies
+    // within the outline, a pixel wider each way for rounding.
     double first = left;
     double last = right;
-    auto keep = [&](double at0, double slope, double perStep, double max) {
-        if (std::fabs(slope) < 1e-12) {
-            if (at0 <= -0.5 || at0 >= max) last = first;
-            return;
+    for (int k = 0; k < kSides && first < last; ++k) {
+        const double from = kNormals[k][0] * u0 + kNormals[k][1] * v0;
+        if (perStep_[k] == 0) {
+            if (from > reach_[k]) return;
+        } else if (perStep_[k] > 0) {
+            last = std::min(last, std::floor((reach_[k] - from) * perStep_[k]) + 2);
+        } else {
+            first = std::max(first, std::ceil((reach_[k] - from) * perStep_[k]) - 1);
         }
-        double a = (-0.5 - at0) * perStep - 0.5;
-        double b = (max - at0) * perStep - 0.5;
-        if (a > b) std::swap(a, b);
-        first = std::max(first, std::floor(a));
-        last = std::min(last, std::ceil(b) + 1);
-    };
-    keep(m.xy * cy + m.x0, m.xx, perStepU_, width_ + 0.5);
-    keep(m.yy * cy + m.y0, m.yx, perStepV_, height_ + 0.5);
-    const int x0 = static_cast<int>(std::max(first, static_cast<double>(left)));
-    const int x1 = static_cast<int>(std::min(last, static_cast<double>(right)));
-    if (x1 <= x0) return;
-    const double cx = x0 + 0.5;
+    }
+    if (last <= first) return;
+    const int x0 = static_cast<int>(first);
+    const int x1 = static_cast<int>(last);
+    const double cx = anchor_ + 0.5;
+    const std::int64_t steps = x0 - anchor_;
     const Picture picture{pixels_,
                           width_,
                           height_,
@@ -738,8 +782,8 @@ void AffineBlit::drawRow(std::uint32_t* out, int y, int left, int right) const {
                           clearance_ ? clearance_->distance.data() : nullptr,
                           clearance_ ? clearance_->tilesAcross : 0,
                           clearance_ ? clearance_->tilesDown : 0};
-    const Run run{toFixed(m.xx * cx + m.xy * cy + m.x0),
-                  toFixed(m.yx * cx + m.yy * cy + m.y0),
+    const Run run{static_cast<std::int32_t>(toFixed(m.xx * cx + m.xy * cy + m.x0) + steps * du_),
+                  static_cast<std::int32_t>(toFixed(m.yx * cx + m.yy * cy + m.y0) + steps * dv_),
                   du_,
                   dv_,
                   du_ == 0 ? 0 : 1.0 / std::abs(du_),

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace engine {
 class AffineBlit {
 public:
     enum class Path { Plain, Sse2, Avx2, Avx512, Neon };
+
+    /// A convex outline around the texel positions whose samples may draw: how far they
+    /// reach, in texels, along each of the sides' directions (fixed in the .cpp).
+    static constexpr int kSides = 16;
+    using Outline = std::array<double, kSides>;
 
     /// `deviceToPicture` maps target pixels to picture texels; `alpha` 0–1 multiplies the
     /// picture. Drawn by `path` where this processor has it, else by the best it has.
@@ -39,12 +45,13 @@ public:
 private:
     /// Where a picture is transparent: per tile of 4 x 4 texels, with a border of one tile
     /// around the picture, how many tiles away the nearest tile with a visible texel lies (0
-    /// for such a tile itself, at most 255).
+    /// for such a tile itself, at most 255); and the outline of its visible texels.
     struct Clearance {
         unsigned version = 0;
         int tilesAcross = 0;
         int tilesDown = 0;
         std::vector<unsigned char> distance;
+        Outline outline{};
     };
     static void destroyClearance(void* clearance) { delete static_cast<Clearance*>(clearance); }
 
@@ -63,10 +70,14 @@ private:
     /// A step of one target pixel along a row, in 16.16 texels.
     std::int32_t du_;
     std::int32_t dv_;
-    /// Target pixels per texel along a row: 1 / xx and 1 / yx of the map, 0 where those are 0.
-    double perStepU_;
-    double perStepV_;
     const Clearance* clearance_;
+    /// The target column below the picture's centre: each row's sample positions are rounded
+    /// there and stepped from, so that no clip or trim moves them.
+    int anchor_;
+    /// The outline rows keep to, and per side the target pixels a texel along it takes along
+    /// a row (0 where a row runs parallel to it).
+    Outline reach_;
+    Outline perStep_;
 };
 
 }  // namespace engine
