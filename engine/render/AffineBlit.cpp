@@ -176,19 +176,32 @@ constexpr std::uint32_t kWeightOne = 1u << kWeightBits;
 
 inline std::uint32_t weightOf(std::int32_t s) { return (static_cast<std::uint32_t>(s) >> (16 - kWeightBits)) & (kWeightOne - 1); }
 
+// A texel's channels in 16-bit lanes, 0x00AA00RR00GG00BB.
+inline std::uint64_t channelLanes(std::uint32_t px) {
+    std::uint64_t x = px;
+    x = (x | x << 16) & 0x0000ffff0000ffffu;
+    return (x | x << 8) & 0x00ff00ff00ff00ffu;
+}
+
+// Two 32-bit lanes of weighted columns across, rounded twice back to 8 bits in each lane.
+inline std::uint64_t acrossLanes(std::uint64_t left, std::uint64_t right, std::uint32_t wx) {
+    constexpr std::uint64_t kLanes = 0x0000ffff0000ffffu, kHalves = 0x0000004000000040u;
+    const std::uint64_t across = ((left * (kWeightOne - wx) + right * wx + kHalves) >> kWeightBits) & kLanes;
+    return ((across + kHalves) >> kWeightBits) & 0x000000ff000000ffu;
+}
+
 // Each column exact, then across with one rounding, then to 8 bits with another: the order of
-// roundings the wide paths take.
+// roundings the wide paths take. A column's channels fit 16-bit lanes (255 * 128); across
+// they take 23 bits, so B and R, then G and A, in 32-bit lanes.
 inline std::uint32_t bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t wx,
                               std::uint32_t wy) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const auto channel = [shift](std::uint32_t t) { return (t >> shift) & 255u; };
-        const std::uint32_t left = channel(t00) * (kWeightOne - wy) + channel(t01) * wy;
-        const std::uint32_t right = channel(t10) * (kWeightOne - wy) + channel(t11) * wy;
-        const std::uint32_t across = (left * (kWeightOne - wx) + right * wx + 64) >> kWeightBits;
-        out |= ((across + 64) >> kWeightBits) << shift;
-    }
-    return out;
+    const std::uint64_t left = channelLanes(t00) * (kWeightOne - wy) + channelLanes(t01) * wy;
+    const std::uint64_t right = channelLanes(t10) * (kWeightOne - wy) + channelLanes(t11) * wy;
+    constexpr std::uint64_t kLanes = 0x0000ffff0000ffffu;
+    const std::uint64_t br = acrossLanes(left & kLanes, right & kLanes, wx);
+    const std::uint64_t ga = acrossLanes(left >> 16 & kLanes, right >> 16 & kLanes, wx);
+    const std::uint64_t bgra = br | ga << 8;
+    return static_cast<std::uint32_t>(bgra | bgra >> 16);
 }
 
 // Every channel times f / 255, rounded, f 0–255.
