@@ -91,4 +91,7 @@ BENCHMARK_CAPTURE(BM_TurnedBlit, sse2, Path::Sse2, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2, Path::Avx2, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2_faded, Path::Avx2, true, 0.6, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2_additive, Path::Avx2, true, 1.0, true);
+BENCHMARK_CAPTURE(BM_TurnedBlit, avx512, Path::Avx512, true, 1.0, false);
+BENCHMARK_CAPTURE(BM_TurnedBlit, avx512_faded, Path::Avx512, true, 0.6, false);
+BENCHMARK_CAPTURE(BM_TurnedBlit, avx512_additive, Path::Avx512, true, 1.0, true);
 BENCHMARK_CAPTURE(BM_TurnedBlit, neon, Path::Neon, true, 1.0, false);

@@ -4,7 +4,12 @@
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12's AVX-512 intrinsics start from deliberately undefined registers, which it then
+// warns of where they inline.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #define WHIRLIGO_X86 1
 #elif defined(__aarch64__)
 #include <arm_neon.h>
@@ -324,23 +329,34 @@ std::uint32_t sampleSse2(const Picture& p, std::int32_t u, std::int32_t v, bool 
 
 void rowSse2(const Picture& p, const Run& r) { rowOneByOne<sampleSse2>(p, r); }
 
-// The AVX2 path, eight pixels a step. The texel pairs of each row are read as 64-bit words;
-// with the top and bottom pair of a pixel interleaved bytewise, one multiply-add of signed
-// bytes weighs both columns: the texels are shifted by -128 to be signed, which shifts the
-// columns by -128 * 128 and the result by -128, undone at the end. Across, a rounding high
-// multiply gives the same bits as the plain path's multiply-add.
+// The AVX2 and AVX-512 paths, 8 and 16 pixels a step, the same way. The texel pairs of each
+// row are read as 64-bit words; with the top and bottom pair of a pixel interleaved
+// bytewise, one multiply-add of signed bytes weighs both columns: the texels are shifted by
+// -128 to be signed, which shifts the columns by -128 * 128 and the result by -128, undone
+// at the end. Across, a rounding high multiply gives the same bits as the plain path's
+// multiply-add. Every shuffle stays within 128-bit lanes, each holding four pixels.
+
+// Within each 128-bit lane, the word at byte a four times, then the one at byte b.
+inline __m128i spreadPattern(char a, char b) {
+    return _mm_setr_epi8(a, a + 1, a, a + 1, a, a + 1, a, a + 1, b, b + 1, b, b + 1, b, b + 1, b, b + 1);
+}
+
+// The alpha bytes of the lane's pixels `first` and `first + 1` as the words of their four channels.
+inline __m128i alphaPattern(char first) {
+    const char o = -1, a = static_cast<char>(4 * first + 3), b = static_cast<char>(4 * first + 7);
+    return _mm_setr_epi8(a, o, a, o, a, o, a, o, b, o, b, o, b, o, b, o);
+}
 
 #define WHIRLIGO_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// Each pixel's 16.16 positions, less half a texel, in the order of `lanes`.
+// Each pixel's 16.16 positions, less half a texel.
 struct PositionsAvx2 {
     __m256i su;
     __m256i sv;
 };
 
 WHIRLIGO_AVX2 __m256i spreadWords(__m256i v, char a, char b) {
-    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(a, a + 1, a, a + 1, a, a + 1, a, a + 1, b, b + 1, b, b + 1, b, b + 1, b, b + 1, a, a + 1, a,
-                                                   a + 1, a, a + 1, a, a + 1, b, b + 1, b, b + 1, b, b + 1, b, b + 1));
+    return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(spreadPattern(a, b)));
 }
 
 // Eight samples from their texel pairs: `topA` holds the top pairs of pixels 0, 1 | 4, 5 and
@@ -386,9 +402,7 @@ WHIRLIGO_AVX2 __m256i scaleBytes(__m256i px, __m256i fLow, __m256i fHigh) {
 
 // Each pixel's alpha byte spread over its four channel words, for the pixels unpacked low and high.
 WHIRLIGO_AVX2 __m256i alphaWords(__m256i px, char first) {
-    const char o = -1;
-    const char a = static_cast<char>(first + 3), b = static_cast<char>(first + 7);
-    return _mm256_shuffle_epi8(px, _mm256_setr_epi8(a, o, a, o, a, o, a, o, b, o, b, o, b, o, b, o, a, o, a, o, a, o, a, o, b, o, b, o, b, o, b, o));
+    return _mm256_shuffle_epi8(px, _mm256_broadcastsi128_si256(alphaPattern(first)));
 }
 
 // The samples s faded and drawn over or added to d.
@@ -399,7 +413,7 @@ WHIRLIGO_AVX2 __m256i blend(__m256i s, __m256i d, const Run& r) {
     }
     if (r.additive) return _mm256_adds_epu8(s, d);
     const __m256i inverse = _mm256_xor_si256(s, _mm256_set1_epi32(-1));
-    return _mm256_add_epi32(s, scaleBytes(d, alphaWords(inverse, 0), alphaWords(inverse, 8)));
+    return _mm256_add_epi32(s, scaleBytes(d, alphaWords(inverse, 0), alphaWords(inverse, 2)));
 }
 
 WHIRLIGO_AVX2 PositionsAvx2 positionsAvx2(const Run& r, int at) {
@@ -484,6 +498,137 @@ __attribute__((target("avx2"))) void rowAvx2(const Picture& p, const Run& r) {
 }
 
 #undef WHIRLIGO_AVX2
+
+#define WHIRLIGO_AVX512 __attribute__((target("avx2,avx512f,avx512bw"), always_inline)) inline
+
+struct PositionsAvx512 {
+    __m512i su;
+    __m512i sv;
+};
+
+WHIRLIGO_AVX512 __m512i spreadWords(__m512i v, char a, char b) { return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(spreadPattern(a, b))); }
+
+// Sixteen samples, as the AVX2 bilinear: `topA` holds the top pairs of pixels 0, 1 | 4, 5 |
+// 8, 9 | 12, 13 and `topB` of the others.
+WHIRLIGO_AVX512 __m512i bilinear(const PositionsAvx512& at, __m512i topA, __m512i topB, __m512i bottomA, __m512i bottomB) {
+    const __m512i flip = _mm512_set1_epi8(-128);
+    topA = _mm512_xor_si512(topA, flip);
+    topB = _mm512_xor_si512(topB, flip);
+    bottomA = _mm512_xor_si512(bottomA, flip);
+    bottomB = _mm512_xor_si512(bottomB, flip);
+    const __m512i wy = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(at.sv, 16 - kWeightBits), _mm512_set1_epi16(255)),
+                                        _mm512_set1_epi16(static_cast<short>(kWeightOne)));
+    const __m512i p0 = _mm512_maddubs_epi16(spreadWords(wy, 0, 0), _mm512_unpacklo_epi8(topA, bottomA));
+    const __m512i p1 = _mm512_maddubs_epi16(spreadWords(wy, 4, 4), _mm512_unpackhi_epi8(topA, bottomA));
+    const __m512i p2 = _mm512_maddubs_epi16(spreadWords(wy, 8, 8), _mm512_unpacklo_epi8(topB, bottomB));
+    const __m512i p3 = _mm512_maddubs_epi16(spreadWords(wy, 12, 12), _mm512_unpackhi_epi8(topB, bottomB));
+    const __m512i wx = _mm512_and_si512(_mm512_srli_epi16(at.su, 16 - kWeightBits - 8), _mm512_set1_epi16(static_cast<short>((kWeightOne - 1) << 8)));
+    const __m512i left01 = _mm512_unpacklo_epi64(p0, p1);
+    const __m512i left23 = _mm512_unpacklo_epi64(p2, p3);
+    const __m512i across01 = _mm512_add_epi16(left01, _mm512_mulhrs_epi16(_mm512_sub_epi16(_mm512_unpackhi_epi64(p0, p1), left01),
+                                                                           spreadWords(wx, 0, 4)));
+    const __m512i across23 = _mm512_add_epi16(left23, _mm512_mulhrs_epi16(_mm512_sub_epi16(_mm512_unpackhi_epi64(p2, p3), left23),
+                                                                           spreadWords(wx, 8, 12)));
+    const __m512i toByte = _mm512_set1_epi16(1 << (15 - kWeightBits));
+    return _mm512_xor_si512(_mm512_packs_epi16(_mm512_mulhrs_epi16(across01, toByte), _mm512_mulhrs_epi16(across23, toByte)), flip);
+}
+
+WHIRLIGO_AVX512 __m512i scaleWords(__m512i x, __m512i f) {
+    return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(x, f), _mm512_set1_epi16(0x80)), _mm512_set1_epi16(257));
+}
+
+WHIRLIGO_AVX512 __m512i scaleBytes(__m512i px, __m512i fLow, __m512i fHigh) {
+    const __m512i zero = _mm512_setzero_si512();
+    return _mm512_packus_epi16(scaleWords(_mm512_unpacklo_epi8(px, zero), fLow), scaleWords(_mm512_unpackhi_epi8(px, zero), fHigh));
+}
+
+WHIRLIGO_AVX512 __m512i alphaWords(__m512i px, char first) { return _mm512_shuffle_epi8(px, _mm512_broadcast_i32x4(alphaPattern(first))); }
+
+WHIRLIGO_AVX512 __m512i blend(__m512i s, __m512i d, const Run& r) {
+    if (r.alpha < 255) {
+        const __m512i f = _mm512_set1_epi16(static_cast<short>(r.alpha));
+        s = scaleBytes(s, f, f);
+    }
+    if (r.additive) return _mm512_adds_epu8(s, d);
+    const __m512i inverse = _mm512_xor_si512(s, _mm512_set1_epi32(-1));
+    return _mm512_add_epi32(s, scaleBytes(d, alphaWords(inverse, 0), alphaWords(inverse, 2)));
+}
+
+WHIRLIGO_AVX512 PositionsAvx512 positionsAvx512(const Run& r, int at) {
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return {_mm512_add_epi32(_mm512_set1_epi32(r.u + at * r.du - kHalf), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(r.du))),
+            _mm512_add_epi32(_mm512_set1_epi32(r.v + at * r.dv - kHalf), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(r.dv)))};
+}
+
+WHIRLIGO_AVX512 __mmask16 within(__m512i v, int lowest, int highest) {
+    return _mm512_cmpge_epi32_mask(v, _mm512_set1_epi32(lowest)) & _mm512_cmple_epi32_mask(v, _mm512_set1_epi32(highest));
+}
+
+WHIRLIGO_AVX512 __m512i maskedTexels(const int* base, __m512i offsets, __mmask16 valid, __m512i fill) {
+    const __m512i t = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), valid, offsets, base, 4);
+    return _mm512_mask_or_epi32(t, valid, t, fill);
+}
+
+// Up to sixteen pixels from step `at`, `live` of them, any of whose texels may lie off the
+// picture, as edgeAvx2.
+__attribute__((target("avx2,avx512f,avx512bw"))) bool edgeAvx512(const Picture& p, const Run& r, int at, int live) {
+    const PositionsAvx512 pos = positionsAvx512(r, at);
+    const __m512i x = _mm512_srai_epi32(pos.su, 16);
+    const __m512i y = _mm512_srai_epi32(pos.sv, 16);
+    const auto mask = static_cast<__mmask16>((1u << live) - 1);
+    const __mmask16 left = mask & within(x, 0, p.width - 1);
+    const __mmask16 right = mask & within(x, -1, p.width - 2);
+    const __mmask16 top = within(y, 0, p.height - 1);
+    const __mmask16 bottom = within(y, -1, p.height - 2);
+    const int words = p.stride / 4;
+    const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(y, _mm512_set1_epi32(words)), x);
+    const auto* base = reinterpret_cast<const int*>(p.pixels);
+    const __m512i fill = _mm512_set1_epi32(p.opaque ? static_cast<int>(0xff000000u) : 0);
+    const __m512i below = _mm512_add_epi32(offsets, _mm512_set1_epi32(words));
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i t00 = maskedTexels(base, offsets, left & top, fill);
+    const __m512i t10 = maskedTexels(base, _mm512_add_epi32(offsets, one), right & top, fill);
+    const __m512i t01 = maskedTexels(base, below, left & bottom, fill);
+    const __m512i t11 = maskedTexels(base, _mm512_add_epi32(below, one), right & bottom, fill);
+    const __m512i s = bilinear(pos, _mm512_unpacklo_epi32(t00, t10), _mm512_unpackhi_epi32(t00, t10), _mm512_unpacklo_epi32(t01, t11),
+                               _mm512_unpackhi_epi32(t01, t11));
+    std::uint32_t* out = r.out + at;
+    _mm512_mask_storeu_epi32(out, mask, blend(s, _mm512_maskz_loadu_epi32(mask, out), r));
+    return _mm512_mask_test_epi32_mask(mask, s, s) != 0;
+}
+
+WHIRLIGO_AVX512 __m512i eightPairs(const unsigned char* base, const int* at, int first) {
+    return _mm512_inserti64x4(_mm512_castsi256_si512(fourPairs(base, at, first, first + 1, first + 4, first + 5)),
+                              fourPairs(base, at, first + 8, first + 9, first + 12, first + 13), 1);
+}
+
+// Sixteen pixels from step `at`, all of whose texels lie in the picture, as groupAvx2.
+WHIRLIGO_AVX512 bool groupAvx512(const Picture& p, const Run& r, int at) {
+    const PositionsAvx512 pos = positionsAvx512(r, at);
+    const __m512i offsets =
+        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srai_epi32(pos.sv, 16), _mm512_set1_epi32(p.stride)), _mm512_slli_epi32(_mm512_srai_epi32(pos.su, 16), 2));
+    alignas(64) int at16[16];
+    _mm512_store_si512(at16, offsets);
+    const unsigned char* top = p.pixels;
+    const unsigned char* bottom = p.pixels + p.stride;
+    __m512i s = bilinear(pos, eightPairs(top, at16, 0), eightPairs(top, at16, 2), eightPairs(bottom, at16, 0), eightPairs(bottom, at16, 2));
+    if (p.opaque) s = _mm512_or_si512(s, _mm512_set1_epi32(static_cast<int>(0xff000000u)));
+    std::uint32_t* out = r.out + at;
+    if (r.alpha == 255 && !r.additive && _mm512_cmplt_epu32_mask(s, _mm512_set1_epi32(static_cast<int>(0xff000000u))) == 0) {
+        _mm512_storeu_si512(out, s);
+        return true;
+    }
+    if (_mm512_test_epi32_mask(s, s) == 0) return false;
+    _mm512_storeu_si512(out, blend(s, _mm512_loadu_si512(out), r));
+    return true;
+}
+
+__attribute__((target("avx2,avx512f,avx512bw"))) void rowAvx512(const Picture& p, const Run& r) {
+    Stride s{};
+    for (Walk walk(p, r, 16); walk.next(s);) walk.drew(s.inside ? groupAvx512(p, r, s.at) : edgeAvx512(p, r, s.at, s.count));
+}
+
+#undef WHIRLIGO_AVX512
 #endif
 
 #if defined(__aarch64__)
@@ -606,6 +751,7 @@ Row rowFor(AffineBlit::Path path) {
 #if defined(WHIRLIGO_X86)
         case AffineBlit::Path::Sse2: return rowSse2;
         case AffineBlit::Path::Avx2: return rowAvx2;
+        case AffineBlit::Path::Avx512: return rowAvx512;
 #elif defined(__aarch64__)
         case AffineBlit::Path::Neon: return rowNeon;
 #endif
@@ -621,7 +767,7 @@ bool AffineBlit::supported(Path path) {
         case Path::Plain: return true;
         case Path::Sse2: return __builtin_cpu_supports("sse2");
         case Path::Avx2: return __builtin_cpu_supports("avx2");
-        case Path::Avx512: return false;
+        case Path::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
         case Path::Neon: return false;
     }
     return false;
