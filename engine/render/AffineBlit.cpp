@@ -143,8 +143,8 @@ struct Stride {
     bool inside;
 };
 
-/// Walks a run `width` samples a stride where they read only the picture's texels, in smaller
-/// or checked strides at its ends, and jumps over what surely draws nothing: tested at the
+/// Walks a run `width` samples a stride where they read only the picture's texels, in checked
+/// strides where they may not, and jumps over what surely draws nothing: tested at the
 /// start and after each stride that drew nothing, so that the picture's opaque middle costs no
 /// tests. (A loop over strides, not one taking the drawing as a call-back, so that a path's
 /// drawing inlines into its own loop with its own instruction set.)
@@ -157,8 +157,8 @@ public:
             for (int clear = 0; at_ < r_.count && (clear = clearSteps(p_, r_, at_)) > 0;) at_ += clear;
         }
         if (at_ >= r_.count) return false;
-        if (at_ >= inside_.first && at_ + width_ <= inside_.last) {
-            s = Stride{at_, width_, true};
+        if (at_ >= inside_.first && at_ < inside_.last) {
+            s = Stride{at_, std::min(width_, inside_.last - at_), true};
         } else {
             s = Stride{at_, std::min(r_.count - at_, at_ < inside_.first ? std::min(width_, inside_.first - at_) : width_), false};
         }
@@ -472,11 +472,13 @@ WHIRLIGO_AVX2 __m256i fourPairs(const unsigned char* base, const int* at, int i,
     return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(twoPairs(base, at, i, j)), twoPairs(base, at, k, l), 1));
 }
 
-// Eight pixels from step `at`, all of whose texels lie in the picture.
-WHIRLIGO_AVX2 bool groupAvx2(const Picture& p, const Run& r, int at) {
+// Up to eight pixels from step `at`, `live` of them, all of whose texels lie in the picture.
+WHIRLIGO_AVX2 bool groupAvx2(const Picture& p, const Run& r, int at, int live) {
     const PositionsAvx2 pos = positionsAvx2(r, at);
-    const __m256i offsets =
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(pos.sv, 16), _mm256_set1_epi32(p.stride)), _mm256_slli_epi32(_mm256_srai_epi32(pos.su, 16), 2));
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(live), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    // The pixels past `live` read the picture's first texels, which are there.
+    const __m256i offsets = _mm256_and_si256(
+        mask, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(pos.sv, 16), _mm256_set1_epi32(p.stride)), _mm256_slli_epi32(_mm256_srai_epi32(pos.su, 16), 2)));
     alignas(32) int at8[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at8), offsets);
     const unsigned char* top = p.pixels;
@@ -485,20 +487,24 @@ WHIRLIGO_AVX2 bool groupAvx2(const Picture& p, const Run& r, int at) {
                          fourPairs(bottom, at8, 2, 3, 6, 7));
     // An opaque picture's channels do not depend on the alpha it lacks: set that after.
     if (p.opaque) s = _mm256_or_si256(s, _mm256_set1_epi32(static_cast<int>(0xff000000u)));
-    auto* out = reinterpret_cast<__m256i*>(r.out + at);
+    std::uint32_t* out = r.out + at;
+    if (live < 8) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, blend(s, _mm256_maskload_epi32(reinterpret_cast<const int*>(out), mask), r));
+        return !_mm256_testz_si256(s, mask);
+    }
     if (r.alpha == 255 && !r.additive && _mm256_testc_si256(s, _mm256_set1_epi32(static_cast<int>(0xff000000u)))) {
         // Opaque samples cover what lies under them exactly.
-        _mm256_storeu_si256(out, s);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), s);
         return true;
     }
     if (_mm256_testz_si256(s, s)) return false;
-    _mm256_storeu_si256(out, blend(s, _mm256_loadu_si256(out), r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blend(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)), r));
     return true;
 }
 
 __attribute__((target("avx2"))) void rowAvx2(const Picture& p, const Run& r) {
     Stride s{};
-    for (Walk walk(p, r, 8); walk.next(s);) walk.drew(s.inside ? groupAvx2(p, r, s.at) : edgeAvx2(p, r, s.at, s.count));
+    for (Walk walk(p, r, 8); walk.next(s);) walk.drew(s.inside ? groupAvx2(p, r, s.at, s.count) : edgeAvx2(p, r, s.at, s.count));
 }
 
 #undef WHIRLIGO_AVX2
@@ -606,11 +612,13 @@ WHIRLIGO_AVX512 __m512i eightPairs(const unsigned char* base, const int* at, int
                               fourPairs(base, at, first + 8, first + 9, first + 12, first + 13), 1);
 }
 
-// Sixteen pixels from step `at`, all of whose texels lie in the picture, as groupAvx2.
-WHIRLIGO_AVX512 bool groupAvx512(const Picture& p, const Run& r, int at) {
+// Up to sixteen pixels from step `at`, `live` of them, all of whose texels lie in the
+// picture, as groupAvx2.
+WHIRLIGO_AVX512 bool groupAvx512(const Picture& p, const Run& r, int at, int live) {
     const PositionsAvx512 pos = positionsAvx512(r, at);
-    const __m512i offsets =
-        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srai_epi32(pos.sv, 16), _mm512_set1_epi32(p.stride)), _mm512_slli_epi32(_mm512_srai_epi32(pos.su, 16), 2));
+    const auto mask = static_cast<__mmask16>((1u << live) - 1);
+    const __m512i offsets = _mm512_maskz_add_epi32(mask, _mm512_mullo_epi32(_mm512_srai_epi32(pos.sv, 16), _mm512_set1_epi32(p.stride)),
+                                                   _mm512_slli_epi32(_mm512_srai_epi32(pos.su, 16), 2));
     alignas(64) int at16[16];
     _mm512_store_si512(at16, offsets);
     const unsigned char* top = p.pixels;
@@ -618,6 +626,10 @@ WHIRLIGO_AVX512 bool groupAvx512(const Picture& p, const Run& r, int at) {
     __m512i s = bilinear(pos, eightPairs(top, at16, 0), eightPairs(top, at16, 2), eightPairs(bottom, at16, 0), eightPairs(bottom, at16, 2));
     if (p.opaque) s = _mm512_or_si512(s, _mm512_set1_epi32(static_cast<int>(0xff000000u)));
     std::uint32_t* out = r.out + at;
+    if (live < 16) {
+        _mm512_mask_storeu_epi32(out, mask, blend(s, _mm512_maskz_loadu_epi32(mask, out), r));
+        return _mm512_mask_test_epi32_mask(mask, s, s) != 0;
+    }
     if (r.alpha == 255 && !r.additive && _mm512_cmplt_epu32_mask(s, _mm512_set1_epi32(static_cast<int>(0xff000000u))) == 0) {
         _mm512_storeu_si512(out, s);
         return true;
@@ -629,7 +641,7 @@ WHIRLIGO_AVX512 bool groupAvx512(const Picture& p, const Run& r, int at) {
 
 __attribute__((target("avx2,avx512f,avx512bw"))) void rowAvx512(const Picture& p, const Run& r) {
     Stride s{};
-    for (Walk walk(p, r, 16); walk.next(s);) walk.drew(s.inside ? groupAvx512(p, r, s.at) : edgeAvx512(p, r, s.at, s.count));
+    for (Walk walk(p, r, 16); walk.next(s);) walk.drew(s.inside ? groupAvx512(p, r, s.at, s.count) : edgeAvx512(p, r, s.at, s.count));
 }
 
 #undef WHIRLIGO_AVX512
@@ -722,13 +734,15 @@ bool edgeNeon(const Picture& p, const Run& r, int at, int live) {
     return vmaxvq_u32(s) != 0;
 }
 
-// Four pixels from step `at`, all of whose texels lie in the picture; each row's texel pair
-// read as one 64-bit word.
-inline bool groupNeon(const Picture& p, const Run& r, int at) {
+// Up to four pixels from step `at`, `live` of them, all of whose texels lie in the picture;
+// each row's texel pair read as one 64-bit word.
+inline bool groupNeon(const Picture& p, const Run& r, int at, int live) {
     PairsNeon q[4];
     for (int i = 0; i < 4; ++i) {
-        q[i].su = r.u + (at + i) * r.du - kHalf;
-        q[i].sv = r.v + (at + i) * r.dv - kHalf;
+        // The pixels past `live` sample where the first does.
+        const int step = at + (i < live ? i : 0);
+        q[i].su = r.u + step * r.du - kHalf;
+        q[i].sv = r.v + step * r.dv - kHalf;
         const auto* row = reinterpret_cast<const std::uint8_t*>(texelRow(p, q[i].su >> 16, q[i].sv >> 16));
         q[i].top = vld1_u8(row);
         q[i].bottom = vld1_u8(row + p.stride);
@@ -737,13 +751,20 @@ inline bool groupNeon(const Picture& p, const Run& r, int at) {
     if (p.opaque) s = vorrq_u32(s, vdupq_n_u32(0xff000000u));
     if (vmaxvq_u32(s) == 0) return false;
     std::uint32_t* out = r.out + at;
-    vst1q_u32(out, blendNeon(s, vld1q_u32(out), r));
+    if (live == 4) {
+        vst1q_u32(out, blendNeon(s, vld1q_u32(out), r));
+        return true;
+    }
+    std::uint32_t d[4] = {};
+    for (int i = 0; i < live; ++i) d[i] = out[i];
+    vst1q_u32(d, blendNeon(s, vld1q_u32(d), r));
+    for (int i = 0; i < live; ++i) out[i] = d[i];
     return true;
 }
 
 void rowNeon(const Picture& p, const Run& r) {
     Stride s{};
-    for (Walk walk(p, r, 4); walk.next(s);) walk.drew(s.inside ? groupNeon(p, r, s.at) : edgeNeon(p, r, s.at, s.count));
+    for (Walk walk(p, r, 4); walk.next(s);) walk.drew(s.inside ? groupNeon(p, r, s.at, s.count) : edgeNeon(p, r, s.at, s.count));
 }
 
 #endif
@@ -891,16 +912,23 @@ AffineBlit::AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToP
     }
     constexpr int tile = 1 << kTileShift;
     if (clearance_ && ((clearance_->tilesAcross - 2) * tile < width_ || (clearance_->tilesDown - 2) * tile < height_)) clearance_ = nullptr;
+    Outline reach = noReach();
     if (clearance_) {
-        reach_ = clearance_->outline;
+        reach = clearance_->outline;
     } else {
-        reach_ = noReach();
-        reachAround(reach_, 0, width_ - 1, 0);
-        reachAround(reach_, 0, width_ - 1, height_ - 1);
+        reachAround(reach, 0, width_ - 1, 0);
+        reachAround(reach, 0, width_ - 1, height_ - 1);
     }
+    // Along side k, pixel x of row y lies at a (x + 0.5) + b (y + 0.5) + c.
+    const cairo_matrix_t& m = deviceToPicture;
     for (int k = 0; k < kSides; ++k) {
-        const double along = kNormals[k][0] * deviceToPicture.xx + kNormals[k][1] * deviceToPicture.yx;
-        perStep_[k] = std::fabs(along) < 1e-12 ? 0 : 1 / along;
+        const double nx = kNormals[k][0], ny = kNormals[k][1];
+        const double a = nx * m.xx + ny * m.yx, b = nx * m.xy + ny * m.yy, c = nx * m.x0 + ny * m.y0 + 0.5 * b;
+        if (std::fabs(a) < 1e-12) {
+            sides_[k] = Side{reach[k] - c, -b, 0};
+        } else {
+            sides_[k] = Side{(reach[k] - c) / a - 0.5, -b / a, a > 0 ? 1 : -1};
+        }
     }
 }
 
@@ -916,22 +944,21 @@ void AffineBlit::draw(cairo_surface_t* target, int firstRow, const PixelRect& cl
 void AffineBlit::drawRow(std::uint32_t* out, int y, int left, int right) const {
     const cairo_matrix_t& m = toPicture_;
     const double cy = y + 0.5;
-    const double u0 = m.xy * cy + m.x0 + 0.5 * m.xx;
-    const double v0 = m.yy * cy + m.y0 + 0.5 * m.yx;
-    // The texel position of pixel x's centre is linear in x: keep the x range where it lies
-    // within the outline, a pixel wider each way for rounding.
-    double first = left;
-    double last = right;
-    for (int k = 0; k < kSides && first < last; ++k) {
-        const double from = kNormals[k][0] * u0 + kNormals[k][1] * v0;
-        if (perStep_[k] == 0) {
-            if (from > reach_[k]) return;
-        } else if (perStep_[k] > 0) {
-            last = std::min(last, std::floor((reach_[k] - from) * perStep_[k]) + 2);
-        } else {
-            first = std::max(first, std::ceil((reach_[k] - from) * perStep_[k]) - 1);
+    // Keep the pixels whose centres lie within the outline, one more each way for rounding.
+    double first = left + 1;
+    double last = right - 2;
+    for (const Side& side : sides_) {
+        const double limit = side.bound + side.slope * y;
+        if (side.sign > 0) {
+            last = std::min(last, limit);
+        } else if (side.sign < 0) {
+            first = std::max(first, limit);
+        } else if (limit < 0) {
+            return;
         }
     }
+    first = std::ceil(first) - 1;
+    last = std::floor(last) + 2;
     if (last <= first) return;
     const int x0 = static_cast<int>(first);
     const int x1 = static_cast<int>(last);

@@ -74,10 +74,15 @@ private:
     /// The target column below the picture's centre: each row's sample positions are rounded
     /// there and stepped from, so that no clip or trim moves them.
     int anchor_;
-    /// The outline rows keep to, and per side the target pixels a texel along it takes along
-    /// a row (0 where a row runs parallel to it).
-    Outline reach_;
-    Outline perStep_;
+    /// How a side of the outline bounds row y's pixels x: to x <= limit (`sign` 1) or
+    /// x >= limit (-1), limit = bound + slope * y; a side the rows run along (0) leaves
+    /// nothing of the rows where limit < 0.
+    struct Side {
+        double bound;
+        double slope;
+        int sign;
+    };
+    std::array<Side, kSides> sides_;
 };
 
 }  // namespace engine
