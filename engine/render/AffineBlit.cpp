@@ -109,8 +109,8 @@ Steps insideSteps(const Picture& p, const Run& r) {
     return overlap(across, down, r.count);
 }
 
-// Samples of s + i * ds, i >= 0, that stay within lo..hi from s in it, perhaps one too few.
-// (No division: this runs often, and too few only costs a sample drawn in vain.)
+// Steps i >= 0 after which s + i * ds, s within lo..hi, still is: its floor is exact or one
+// too few. (No division: this runs often, and one too few only costs a sample drawn in vain.)
 inline double stepsIn(std::int64_t s, std::int32_t ds, double inverse, std::int64_t lo, std::int64_t hi) {
     if (ds == 0) return 1e9;
     return static_cast<double>(ds > 0 ? hi - s : s - lo) * inverse;
@@ -133,7 +133,7 @@ inline int clearSteps(const Picture& p, const Run& r, int at) {
     const std::int64_t top = (ty - d) << (kTileShift + 16), bottom = ((((ty + d - 1) << kTileShift) - 1) << 16) - 1;
     if (su > right || sv > bottom) return 0;
     const double steps = std::min(stepsIn(su, r.du, r.inverseDu, left, right), stepsIn(sv, r.dv, r.inverseDv, top, bottom));
-    return static_cast<int>(std::min(steps, static_cast<double>(r.count - at))) + 1;
+    return static_cast<int>(std::min(steps + 1, static_cast<double>(r.count - at)));
 }
 
 /// Samples `count` from step `at` of a run; all of them read only the picture's texels when `inside`.
@@ -178,8 +178,9 @@ private:
     bool probe_ = true;
 };
 
-// The bilinear weights have 7 bits, as pixman's: a column's weighted texels then fit 16-bit
-// lanes (255 * 128) and its weights signed bytes once shifted, which the wide paths need.
+// The bilinear weights have 7 bits, as pixman's: a column's weighted texels then fit a signed
+// 16-bit lane (255 * 128), which the wide paths' byte multiply-adds and rounding high
+// multiplies need.
 constexpr int kWeightBits = 7;
 constexpr std::uint32_t kWeightOne = 1u << kWeightBits;
 
@@ -690,7 +691,7 @@ inline uint8x8_t bilinearNeon(const PairsNeon& a, const PairsNeon& b) {
     const int16x8_t right = vreinterpretq_s16_u16(vcombine_u16(vget_high_u16(ca), vget_high_u16(cb)));
     const int16x8_t wx = vcombine_s16(vdup_n_s16(static_cast<std::int16_t>(weightOf(a.su) << 8)),
                                       vdup_n_s16(static_cast<std::int16_t>(weightOf(b.su) << 8)));
-    return vqrshrun_n_s16(vaddq_s16(left, vqrdmulhq_s16(vsubq_s16(right, left), wx)), kWeightBits);
+    return vmovn_u16(vrshrq_n_u16(vreinterpretq_u16_s16(vaddq_s16(left, vqrdmulhq_s16(vsubq_s16(right, left), wx))), kWeightBits));
 }
 
 inline uint32x4_t bilinearNeon(const PairsNeon q[4]) {
@@ -752,7 +753,9 @@ inline bool groupNeon(const Picture& p, const Run& r, int at, int live) {
     if (vmaxvq_u32(s) == 0) return false;
     std::uint32_t* out = r.out + at;
     if (live == 4) {
-        vst1q_u32(out, blendNeon(s, vld1q_u32(out), r));
+        // Opaque samples cover what lies under them exactly.
+        const bool covers = r.alpha == 255 && !r.additive && vminvq_u32(s) >= 0xff000000u;
+        vst1q_u32(out, covers ? s : blendNeon(s, vld1q_u32(out), r));
         return true;
     }
     std::uint32_t d[4] = {};
