@@ -71,7 +71,7 @@ private:
     std::int32_t du_;
     std::int32_t dv_;
     const Clearance* clearance_;
-    /// The target column below the picture's centre: each row's sample positions are rounded
+    /// The target column the picture's centre falls in: each row's sample positions are rounded
     /// there and stepped from, so that no clip or trim moves them.
     int anchor_;
     /// How a side of the outline bounds row y's pixels x: to x <= limit (`sign` 1) or
