@@ -465,12 +465,14 @@ __attribute__((target("avx2"))) bool edgeAvx2(const Picture& p, const Run& r, in
     return !_mm256_testz_si256(s, mask);
 }
 
-WHIRLIGO_AVX2 __m128d twoPairs(const unsigned char* base, const int* at, int i, int j) {
-    return _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(base + at[i])), reinterpret_cast<const double*>(base + at[j]));
+// The texel pairs at byte offsets at[i] and at[j], by plain loads: faster than gathers here.
+WHIRLIGO_AVX2 __m128i twoPairs(const unsigned char* base, const int* at, int i, int j) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[i])),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[j])));
 }
 
 WHIRLIGO_AVX2 __m256i fourPairs(const unsigned char* base, const int* at, int i, int j, int k, int l) {
-    return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(twoPairs(base, at, i, j)), twoPairs(base, at, k, l), 1));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(twoPairs(base, at, i, j)), twoPairs(base, at, k, l), 1);
 }
 
 // Up to eight pixels from step `at`, `live` of them, all of whose texels lie in the picture.
