@@ -924,7 +924,7 @@ AffineBlit::AffineBlit(cairo_surface_t* picture, const cairo_matrix_t& deviceToP
         reachAround(reach, 0, width_ - 1, 0);
         reachAround(reach, 0, width_ - 1, height_ - 1);
     }
-    // Along side k, pixel x of row y lies at a (x + 0.5) + b (y + 0.5) + c.
+    // Along side k, pixel x of row y lies at a (x + 0.5) + b y + c.
     const cairo_matrix_t& m = deviceToPicture;
     for (int k = 0; k < kSides; ++k) {
         const double nx = kNormals[k][0], ny = kNormals[k][1];
