@@ -193,14 +193,14 @@ inline std::uint64_t channelLanes(std::uint32_t px) {
     return (x | x << 8) & 0x00ff00ff00ff00ffu;
 }
 
-// Two 32-bit lanes of weighted columns across, rounded twice back to 8 bits in each lane.
+// Two 32-bit lanes of weighted columns across, back to 8 bits in each lane.
 inline std::uint64_t acrossLanes(std::uint64_t left, std::uint64_t right, std::uint32_t wx) {
     constexpr std::uint64_t kLanes = 0x0000ffff0000ffffu, kHalves = 0x0000004000000040u;
     const std::uint64_t across = ((left * (kWeightOne - wx) + right * wx + kHalves) >> kWeightBits) & kLanes;
-    return ((across + kHalves) >> kWeightBits) & 0x000000ff000000ffu;
+    return (across >> kWeightBits) & 0x000000ff000000ffu;
 }
 
-// Each column exact, then across with one rounding, then to 8 bits with another: the order of
+// Each column exact, then across rounded, then to 8 bits truncated as pixman does: the order of
 // roundings the wide paths take. A column's channels fit 16-bit lanes (255 * 128); across
 // they take 23 bits, so B and R, then G and A, in 32-bit lanes.
 inline std::uint32_t bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t wx,
@@ -327,7 +327,7 @@ std::uint32_t sampleSse2(const Picture& p, std::int32_t u, std::int32_t v, bool 
     const __m128i pairs = _mm_unpacklo_epi16(columns, _mm_srli_si128(columns, 8));
     const __m128i across = _mm_madd_epi16(pairs, _mm_set1_epi32(wx << 16 | static_cast<int>(kWeightOne - wx)));
     const __m128i half = _mm_set1_epi32(64);
-    const __m128i out = _mm_srli_epi32(_mm_add_epi32(_mm_srli_epi32(_mm_add_epi32(across, half), kWeightBits), half), kWeightBits);
+    const __m128i out = _mm_srli_epi32(_mm_srli_epi32(_mm_add_epi32(across, half), kWeightBits), kWeightBits);
     const __m128i words = _mm_packs_epi32(out, zero);
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
 }
@@ -390,9 +390,8 @@ WHIRLIGO_AVX2 __m256i bilinear(const PositionsAvx2& at, __m256i topA, __m256i to
                                                                            spreadWords(wx, 0, 4)));
     const __m256i across23 = _mm256_add_epi16(left23, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi64(p2, p3), left23),
                                                                            spreadWords(wx, 8, 12)));
-    // (x + 64) >> 7 as a rounding high multiply by 256.
-    const __m256i toByte = _mm256_set1_epi16(1 << (15 - kWeightBits));
-    return _mm256_xor_si256(_mm256_packs_epi16(_mm256_mulhrs_epi16(across01, toByte), _mm256_mulhrs_epi16(across23, toByte)), flip);
+    // To 8 bits truncated, as pixman does.
+    return _mm256_xor_si256(_mm256_packs_epi16(_mm256_srai_epi16(across01, kWeightBits), _mm256_srai_epi16(across23, kWeightBits)), flip);
 }
 
 // Words 0–255 times f / 255, rounded: (t + (t >> 8)) >> 8 of t = x * f + 128 is (t * 257) >> 16.
@@ -542,8 +541,7 @@ WHIRLIGO_AVX512 __m512i bilinear(const PositionsAvx512& at, __m512i topA, __m512
                                                                            spreadWords(wx, 0, 4)));
     const __m512i across23 = _mm512_add_epi16(left23, _mm512_mulhrs_epi16(_mm512_sub_epi16(_mm512_unpackhi_epi64(p2, p3), left23),
                                                                            spreadWords(wx, 8, 12)));
-    const __m512i toByte = _mm512_set1_epi16(1 << (15 - kWeightBits));
-    return _mm512_xor_si512(_mm512_packs_epi16(_mm512_mulhrs_epi16(across01, toByte), _mm512_mulhrs_epi16(across23, toByte)), flip);
+    return _mm512_xor_si512(_mm512_packs_epi16(_mm512_srai_epi16(across01, kWeightBits), _mm512_srai_epi16(across23, kWeightBits)), flip);
 }
 
 WHIRLIGO_AVX512 __m512i scaleWords(__m512i x, __m512i f) {
@@ -693,7 +691,7 @@ inline uint8x8_t bilinearNeon(const PairsNeon& a, const PairsNeon& b) {
     const int16x8_t right = vreinterpretq_s16_u16(vcombine_u16(vget_high_u16(ca), vget_high_u16(cb)));
     const int16x8_t wx = vcombine_s16(vdup_n_s16(static_cast<std::int16_t>(weightOf(a.su) << 8)),
                                       vdup_n_s16(static_cast<std::int16_t>(weightOf(b.su) << 8)));
-    return vmovn_u16(vrshrq_n_u16(vreinterpretq_u16_s16(vaddq_s16(left, vqrdmulhq_s16(vsubq_s16(right, left), wx))), kWeightBits));
+    return vshrn_n_u16(vreinterpretq_u16_s16(vaddq_s16(left, vqrdmulhq_s16(vsubq_s16(right, left), wx))), kWeightBits);
 }
 
 inline uint32x4_t bilinearNeon(const PairsNeon q[4]) {
