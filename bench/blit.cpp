@@ -9,10 +9,11 @@
 
 // The turned-picture blit on a slot spinner's picture (420 x 420, a transparent surround),
 // turned 30 degrees and drawn whole into a 640 x 640 target, next to a copy of as many
-// pixels. `ns_per_pixel` is per pixel of the picture's area. The `each_sample` cases are the
-// one-by-one paths without the picture's transparent tiles, testing the surround at every
-// sample as before the wide paths (sse2 on x86, plain on arm64); a path the processor lacks
-// is skipped.
+// pixels. `ns_per_pixel` is per pixel of the picture's area. Each path draws the picture
+// prepared, as the renderer does: rows trimmed to the outline of its visible texels, clear
+// tiles within jumped over. The `each_sample` cases are the one-by-one paths (sse2 on x86,
+// plain on arm64) on the picture unprepared, trimmed to its rectangle only, testing every
+// sample; a path the processor lacks is skipped.
 namespace {
 
 using Path = engine::AffineBlit::Path;
@@ -91,4 +92,7 @@ BENCHMARK_CAPTURE(BM_TurnedBlit, sse2, Path::Sse2, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2, Path::Avx2, true, 1.0, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2_faded, Path::Avx2, true, 0.6, false);
 BENCHMARK_CAPTURE(BM_TurnedBlit, avx2_additive, Path::Avx2, true, 1.0, true);
+BENCHMARK_CAPTURE(BM_TurnedBlit, avx512, Path::Avx512, true, 1.0, false);
+BENCHMARK_CAPTURE(BM_TurnedBlit, avx512_faded, Path::Avx512, true, 0.6, false);
+BENCHMARK_CAPTURE(BM_TurnedBlit, avx512_additive, Path::Avx512, true, 1.0, true);
 BENCHMARK_CAPTURE(BM_TurnedBlit, neon, Path::Neon, true, 1.0, false);

@@ -78,8 +78,12 @@ TEST(AffineBlit, DrawsTurnedPicturesAsCairoDoes) {
     }
 }
 
-// A picture with a transparent surround, soft edges and a hole, of an odd size.
-cairo_surface_t* disc(int width, int height, cairo_format_t format) {
+enum class Shape { Disc, Blocks };
+
+// Of an odd size: a disc with a transparent surround, soft edges and a hole; or blocks of 6
+// texels every 13 with clear gaps wider than the blit's tiles, the first row and column of
+// blocks cut by the picture's edges.
+cairo_surface_t* picture(Shape shape, int width, int height, cairo_format_t format) {
     cairo_surface_t* s = cairo_image_surface_create(format, width, height);
     auto* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
@@ -88,7 +92,12 @@ cairo_surface_t* disc(int width, int height, cairo_format_t format) {
         for (int x = 0; x < width; ++x) {
             const double dx = (x + 0.5) / width - 0.5, dy = (y + 0.5) / height - 0.5;
             const double d = std::sqrt(dx * dx + dy * dy);
-            std::uint32_t a = d > 0.45 || d < 0.08 ? 0u : d > 0.4 ? static_cast<std::uint32_t>((0.45 - d) * 5100) : 255u;
+            std::uint32_t a = 0;
+            if (shape == Shape::Disc) {
+                a = d > 0.45 || d < 0.08 ? 0u : d > 0.4 ? static_cast<std::uint32_t>((0.45 - d) * 5100) : 255u;
+            } else if ((x + 3) % 13 < 6 && (y + 3) % 13 < 6) {
+                a = (x + 3) % 13 == 0 || (y + 3) % 13 == 5 ? 90u : 255u;
+            }
             if (format == CAIRO_FORMAT_RGB24) a = 255;
             const std::uint32_t r = (random() % 256) * a / 255, g = (x * 255u / width) * a / 255, b = (random() % 256) * a / 255;
             reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = (a << 24) | (r << 16) | (g << 8) | b;
@@ -98,11 +107,45 @@ cairo_surface_t* disc(int width, int height, cairo_format_t format) {
     return s;
 }
 
-// Every wide path, with the picture's spans found or not, gives the plain path's pixels
-// exactly, over the same background: turned, scaled, faded, added, opaque, clipped at odd
-// places and reaching past the target's edges.
+constexpr int kTargetWidth = 200;
+constexpr int kTargetHeight = 180;
+
+// Target pixel to picture texel: about the target's middle, turned and scaled.
+cairo_matrix_t turned(double degrees, double scale) {
+    cairo_matrix_t toPicture;
+    cairo_matrix_init_translate(&toPicture, 48.5, 41.5);
+    cairo_matrix_rotate(&toPicture, degrees * M_PI / 180);
+    cairo_matrix_scale(&toPicture, 1 / scale, 1 / scale);
+    cairo_matrix_translate(&toPicture, -100.3, -90.7);
+    return toPicture;
+}
+
+std::uint32_t background(std::size_t i) { return 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8); }
+
+// The target's pixels after `blit` drew into each of `clips` over the background.
+std::vector<std::uint32_t> drawnBy(const engine::AffineBlit& blit, std::initializer_list<engine::PixelRect> clips) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kTargetWidth, kTargetHeight);
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+    for (int i = 0; i < kTargetWidth * kTargetHeight; ++i) data[i] = background(static_cast<std::size_t>(i));
+    for (const engine::PixelRect& clip : clips) blit.draw(target, 0, clip);
+    std::vector<std::uint32_t> pixels(data, data + kTargetWidth * kTargetHeight);
+    cairo_surface_destroy(target);
+    return pixels;
+}
+
+std::size_t differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// Every wide path, with the picture's clear tiles and outline found or not, gives the plain
+// path's pixels exactly, over the same background: turned (rows along a picture's column or
+// row too), scaled far up and down, faded, added, opaque, clipped at odd places and reaching
+// past the target's edges.
 TEST(AffineBlit, EveryPathDrawsThePlainPathsPixels) {
     struct Case {
+        Shape shape;
         double degrees;
         double scale;
         double alpha;
@@ -110,56 +153,56 @@ TEST(AffineBlit, EveryPathDrawsThePlainPathsPixels) {
         cairo_format_t format;
         engine::PixelRect clip;
     };
-    const engine::PixelRect all{0, 0, 200, 180};
+    const engine::PixelRect all{0, 0, kTargetWidth, kTargetHeight};
+    const auto argb = CAIRO_FORMAT_ARGB32, rgb = CAIRO_FORMAT_RGB24;
+    const Shape disc = Shape::Disc, blocks = Shape::Blocks;
     const Case cases[] = {
-        {45, 1, 1, false, CAIRO_FORMAT_ARGB32, all},       {10, 0.55, 1, false, CAIRO_FORMAT_ARGB32, all},
-        {200, 1.7, 1, false, CAIRO_FORMAT_ARGB32, all},    {-33, 1, 0.47, false, CAIRO_FORMAT_ARGB32, all},
-        {89.5, 0.3, 1, false, CAIRO_FORMAT_ARGB32, all},   {30, 1.2, 1, true, CAIRO_FORMAT_ARGB32, all},
-        {150, 0.9, 0.6, true, CAIRO_FORMAT_ARGB32, all},   {17, 1, 1, false, CAIRO_FORMAT_RGB24, all},
-        {-71, 2.3, 0.8, false, CAIRO_FORMAT_RGB24, all},   {63, 1, 1, false, CAIRO_FORMAT_ARGB32, {37, 11, 141, 99}},
-        {1, 1, 1, false, CAIRO_FORMAT_ARGB32, {90, 85, 97, 86}},
+        {disc, 45, 1, 1, false, argb, all},        {disc, 10, 0.55, 1, false, argb, all},        {disc, 200, 1.7, 1, false, argb, all},
+        {disc, -33, 1, 0.47, false, argb, all},    {disc, 89.5, 0.3, 1, false, argb, all},       {disc, 30, 1.2, 1, true, argb, all},
+        {disc, 150, 0.9, 0.6, true, argb, all},    {disc, 17, 1, 1, false, rgb, all},            {disc, -71, 2.3, 0.8, false, rgb, all},
+        {disc, 63, 1, 1, false, argb, {37, 11, 141, 99}},                                        {disc, 1, 1, 1, false, argb, {90, 85, 97, 86}},
+        {blocks, 90, 1, 1, false, argb, all},      {blocks, 0, 1.3, 1, false, argb, all},        {blocks, 180, 0.8, 0.7, false, argb, all},
+        {blocks, 27, 0.4, 1, false, argb, all},    {blocks, -58, 4.1, 1, false, argb, all},      {blocks, 121, 1.5, 1, true, argb, all},
+        {blocks, 8, 1, 1, false, rgb, {3, 101, 198, 177}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.degrees);
-        cairo_surface_t* picture = disc(97, 83, c.format);
-        // Target pixel to picture texel: about the target's middle, turned and scaled.
-        cairo_matrix_t toPicture;
-        cairo_matrix_init_translate(&toPicture, 48.5, 41.5);
-        cairo_matrix_rotate(&toPicture, c.degrees * M_PI / 180);
-        cairo_matrix_scale(&toPicture, 1 / c.scale, 1 / c.scale);
-        cairo_matrix_translate(&toPicture, -100.3, -90.7);
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.shape) << " " << c.degrees << " " << c.scale);
+        cairo_surface_t* image = picture(c.shape, 97, 83, c.format);
+        const cairo_matrix_t toPicture = turned(c.degrees, c.scale);
         auto drawn = [&](engine::AffineBlit::Path path) {
-            cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 180);
-            auto* data = cairo_image_surface_get_data(target);
-            for (int i = 0; i < 200 * 180; ++i) {
-                reinterpret_cast<std::uint32_t*>(data)[i] = 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-            }
-            const engine::AffineBlit blit(picture, toPicture, c.alpha, c.additive, path);
-            blit.draw(target, 0, c.clip);
-            std::vector<std::uint32_t> pixels(reinterpret_cast<std::uint32_t*>(data), reinterpret_cast<std::uint32_t*>(data) + 200 * 180);
-            cairo_surface_destroy(target);
-            return pixels;
+            return drawnBy(engine::AffineBlit(image, toPicture, c.alpha, c.additive, path), {c.clip});
         };
         const std::vector<std::uint32_t> plain = drawn(engine::AffineBlit::Path::Plain);
         std::size_t touched = 0;
-        for (std::size_t i = 0; i < plain.size(); ++i) {
-            touched += plain[i] != (0xff000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8));
-        }
+        for (std::size_t i = 0; i < plain.size(); ++i) touched += plain[i] != background(i);
         EXPECT_GE(touched, std::min<std::size_t>(300, static_cast<std::size_t>(c.clip.area())));
         for (int prepared = 0; prepared < 2; ++prepared) {
-            if (prepared) engine::AffineBlit::prepare(picture, 1);
+            if (prepared) engine::AffineBlit::prepare(image, 1);
             for (auto path : {engine::AffineBlit::Path::Plain, engine::AffineBlit::Path::Sse2, engine::AffineBlit::Path::Avx2,
-                              engine::AffineBlit::Path::Neon}) {
+                              engine::AffineBlit::Path::Avx512, engine::AffineBlit::Path::Neon}) {
                 if (!engine::AffineBlit::supported(path)) continue;
                 SCOPED_TRACE(static_cast<int>(path) * 10 + prepared);
-                const std::vector<std::uint32_t> got = drawn(path);
-                std::size_t differing = 0;
-                for (std::size_t i = 0; i < got.size(); ++i) differing += got[i] != plain[i];
-                EXPECT_EQ(differing, 0u);
+                EXPECT_EQ(differing(drawn(path), plain), 0u);
             }
         }
-        cairo_surface_destroy(picture);
+        cairo_surface_destroy(image);
     }
+}
+
+// A picture drawn into several clips that tile the target, as a frame's damaged rectangles
+// do, gives the pixels of one draw over the whole: no seams where the clips meet.
+TEST(AffineBlit, DrawsTheSamePixelsInPiecesAsWhole) {
+    cairo_surface_t* image = picture(Shape::Disc, 97, 83, CAIRO_FORMAT_ARGB32);
+    engine::AffineBlit::prepare(image, 1);
+    for (const double degrees : {23.0, -140.0, 71.0}) {
+        SCOPED_TRACE(degrees);
+        const engine::AffineBlit blit(image, turned(degrees, 1.3), 1, false);
+        const std::vector<std::uint32_t> whole = drawnBy(blit, {{0, 0, kTargetWidth, kTargetHeight}});
+        const std::vector<std::uint32_t> pieces =
+            drawnBy(blit, {{0, 0, 87, 95}, {87, 0, 113, 95}, {113, 0, kTargetWidth, 95}, {0, 95, 101, kTargetHeight}, {101, 95, kTargetWidth, kTargetHeight}});
+        EXPECT_EQ(differing(pieces, whole), 0u);
+    }
+    cairo_surface_destroy(image);
 }
 
 // What the frame now draws with its own blit, and cairo drew before (into a render texture it
