@@ -1,5 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "data/DataHandle.h"
 #include "engine/base/Director.h"
 #include "engine/event/EventDispatcher.h"
@@ -87,6 +91,29 @@ BENCHMARK(BM_AchievementsScrollFrame)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The reference for a drag's frame: copying the list view's pixels (the frame below the tabs,
+// state.range(0) x state.range(1) with 92 of 1366 design rows left out) from one frame-sized
+// buffer into another, row by row, as the frame takes them from the list's layer.
+void BM_ViewCopy(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0));
+    const auto height = static_cast<std::size_t>(state.range(1));
+    const std::size_t top = height * 92 / 1366;
+    std::vector<std::uint32_t> from(width * height, 0xff203040u);
+    std::vector<std::uint32_t> to(width * height);
+    for (auto _ : state) {
+        for (std::size_t y = top; y < height; ++y) std::memcpy(&to[y * width], &from[y * width], width * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+    }
+    state.counters["copied_px"] = static_cast<double>(width * (height - top));
+}
+BENCHMARK(BM_ViewCopy)
+    ->Args({768, 1366})
+    ->Args({432, 768})
+    ->Args({1080, 2340})
+    ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
