@@ -181,13 +181,11 @@ void CairoRenderer::render(Node& root) {
     wholeFrame_ = false;
     lastContentDrawn_ = 0;
     lastContentMoved_ = 0;
-    lastContentCopied_ = 0;
     layerOpaque_.clear();
     const bool layered = scroll && (scroll->dx != 0 || scroll->dy != 0);
     if (layered) {
         updateLayer(*scroll);
         layerOpaque_ = opaqueRects(*scroll);
-        for (const PixelRect& r : layerOpaque_) lastContentCopied_ += r.area();
         damage.add(static_cast<float>(scroll->clip.x0), static_cast<float>(scroll->clip.y0),
                    static_cast<float>(scroll->clip.x1), static_cast<float>(scroll->clip.y1));
         damage.simplify();
@@ -514,6 +512,12 @@ void CairoRenderer::drawIntoLayer(const Scroll& scroll, const PixelRect& rect) {
     }
     cairo_surface_set_device_offset(layer_.surface, 0, 0);
     cairo_surface_mark_dirty(layer_.surface);
+}
+
+long long CairoRenderer::lastContentCopied() const {
+    long long copied = 0;
+    for (const PixelRect& r : layerOpaque_) copied += r.area();
+    return copied;
 }
 
 void CairoRenderer::findOpaqueRuns(int firstRow, int endRow) {

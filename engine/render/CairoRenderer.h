@@ -53,7 +53,7 @@ public:
     [[nodiscard]] long long lastContentDrawn() const { return lastContentDrawn_; }
     [[nodiscard]] long long lastContentMoved() const { return lastContentMoved_; }
     /// Frame pixels the last render copied straight from that content, which is opaque there.
-    [[nodiscard]] long long lastContentCopied() const { return lastContentCopied_; }
+    [[nodiscard]] long long lastContentCopied() const;
     /// The next render draws the whole frame.
     void invalidate() { wholeFrame_ = true; }
 
@@ -261,7 +261,6 @@ private:
     std::vector<PixelRect> lastDamage_;
     long long lastContentDrawn_ = 0;
     long long lastContentMoved_ = 0;
-    long long lastContentCopied_ = 0;
     ScrollLayer layer_;
     /// This frame's opaque rectangles of the layer.
     std::vector<PixelRect> layerOpaque_;

@@ -50,6 +50,15 @@ Texture2D* stripes(int width, int height, std::uint32_t seed) {
     return Texture2D::createWithPixels(pixels.data(), width, height);
 }
 
+// A backdrop over the whole design area, which stays while a list scrolls over it.
+void addFixedBackdrop(engine::Scene* scene, std::uint32_t seed) {
+    engine::RefPtr<Texture2D> backdrop = stripes(96, 170, seed);
+    Sprite* back = Sprite::createWithTexture(backdrop.get());
+    back->setScale(8);
+    back->setPosition(384, 683);
+    scene->addChild(back);
+}
+
 // A scene of every kind of drawing node, changed at random frame after frame.
 class RandomScene {
 public:
@@ -330,11 +339,7 @@ TEST(Damage, AScrolledListEqualsAWholeFrame) {
     testing_support::Stage stage;
     engine::Scene* scene = engine::Scene::create();
     stage.run(scene);
-    engine::RefPtr<Texture2D> backdrop = stripes(96, 170, 11);
-    Sprite* back = Sprite::createWithTexture(backdrop.get());
-    back->setScale(8);
-    back->setPosition(384, 683);
-    scene->addChild(back);
+    addFixedBackdrop(scene, 11);
     auto* view = engine::ScrollView::create(engine::Size(600, 900));
     view->setDirection(engine::ScrollView::Direction::Both);
     view->setPosition(80, 250);
@@ -419,11 +424,7 @@ TEST(Damage, AListScrolledOnAScaledFrameMovesItsLayer) {
     testing_support::Stage stage(engine::Size(432, 768));
     engine::Scene* scene = engine::Scene::create();
     stage.run(scene);
-    engine::RefPtr<Texture2D> backdrop = stripes(96, 170, 5);
-    Sprite* back = Sprite::createWithTexture(backdrop.get());
-    back->setScale(8);
-    back->setPosition(384, 683);
-    scene->addChild(back);
+    addFixedBackdrop(scene, 5);
     auto* view = engine::ScrollView::create(engine::Size(768, 1274));
     view->setInnerContainerSize(engine::Size(768, 3000));
     scene->addChild(view);
